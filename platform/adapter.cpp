@@ -1,0 +1,254 @@
+#include "platform/adapter.h"
+
+#include <algorithm>
+
+namespace pc {
+namespace {
+
+constexpr uint8_t rotate_right(uint8_t v, unsigned n) {
+  n &= 7;
+  return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
+}
+
+// Attribute palette after a mode set: the EGA colours for the 16-colour modes.
+constexpr std::array<uint8_t, 16> kEgaAttr{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+// The 64 colours of the EGA: bits 0-2 blue, green, red at two thirds, bits 3-5 the
+// same at one third.
+constexpr std::array<uint8_t, 3> ega_colour(int i) {
+  auto level = [i](int hi, int lo) { return uint8_t((i >> hi & 1) * 42 + (i >> lo & 1) * 21); };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+void load_ega_dac(std::array<uint8_t, 768>& dac) {
+  for (int i = 0; i < 64; ++i) {
+    auto c = ega_colour(i);
+    std::copy(c.begin(), c.end(), dac.begin() + i * 3);
+  }
+}
+
+// Mode 13h colours after the mode set: the 16 standard colours, a grey ramp, then
+// 24 hues at three intensities and three saturations, and black.
+void load_vga_dac(std::array<uint8_t, 768>& dac) {
+  dac.fill(0);
+  for (int i = 0; i < 16; ++i) {
+    auto c = ega_colour(kEgaAttr[size_t(i)]);
+    std::copy(c.begin(), c.end(), dac.begin() + i * 3);
+  }
+  constexpr std::array<uint8_t, 16> grey{0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) std::fill_n(dac.begin() + (16 + i) * 3, 3, grey[size_t(i)]);
+  int n = 32;
+  for (int hi : {63, 28, 16}) {
+    for (int sat = 0; sat < 3; ++sat) {
+      const int lo = hi * sat * 2 / 7;  // 0, 2/7 and 4/7 of the intensity
+      for (int h = 0; h < 24; ++h) {
+        // Around the wheel: the rising and falling primaries in four steps per sixth.
+        auto ramp = [&](int phase) {
+          const int p = ((h - phase) % 24 + 24) % 24;
+          if (p < 4) return lo + (hi - lo) * p / 4;
+          if (p < 12) return hi;
+          if (p < 16) return hi - (hi - lo) * (p - 12) / 4;
+          return lo;
+        };
+        uint8_t* e = dac.data() + n * 3;
+        e[0] = uint8_t(ramp(20));
+        e[1] = uint8_t(ramp(4));
+        e[2] = uint8_t(ramp(12));
+        ++n;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint8_t cpu_byte) {
+  const uint8_t write_mode = gc.reg[5] & 3;
+  if (write_mode == 1) return latches;
+  const uint8_t rotated = rotate_right(cpu_byte, gc.reg[3] & 7);
+  uint32_t bit_mask = gc.reg[8] * 0x01010101u;
+  uint32_t source;
+  switch (write_mode) {
+    case 0: {
+      const uint32_t from_set_reset = plane_mask32(gc.reg[1]);
+      source = (rotated * 0x01010101u & ~from_set_reset) | (plane_mask32(gc.reg[0]) & from_set_reset);
+      break;
+    }
+    case 2:
+      source = plane_mask32(cpu_byte);
+      break;
+    default:  // 3
+      bit_mask &= rotated * 0x01010101u;
+      source = plane_mask32(gc.reg[0]);
+      break;
+  }
+  switch ((gc.reg[3] >> 3) & 3) {
+    case 1: source &= latches; break;
+    case 2: source |= latches; break;
+    case 3: source ^= latches; break;
+    default: break;
+  }
+  return (source & bit_mask) | (latches & ~bit_mask);
+}
+
+void Adapter::set_mode(VideoMode m, bool clear) {
+  mode = m;
+  if (clear) planes.fill(0);
+  latches = 0;
+  seq = {0x03, 0x01, 0x0F, 0x00, uint8_t(m == VideoMode::Vga ? 0x0E : 0x06)};
+  gc.reg = {0, 0, 0, 0, 0, uint8_t(m == VideoMode::Vga ? 0x40 : 0x00), 0x05, 0x0F, 0xFF};
+  crtc.fill(0);
+  attr.fill(0);
+  if (m == VideoMode::Vga) {
+    for (uint8_t i = 0; i < 16; ++i) attr[i] = i;
+    attr[0x10] = 0x41;
+  } else {
+    std::copy(kEgaAttr.begin(), kEgaAttr.end(), attr.begin());
+    attr[0x10] = m == VideoMode::Ega ? 0x01 : 0x0C;
+  }
+  attr[0x12] = 0x0F;
+  attr_flip = false;
+  dac_mask = 0xFF;
+  dac_write_index = dac_write_sub = dac_read_index = dac_read_sub = 0;
+  if (m == VideoMode::Vga)
+    load_vga_dac(dac);
+  else
+    load_ega_dac(dac);
+}
+
+uint8_t Adapter::read_port(uint16_t port) {
+  switch (port) {
+    case 0x3C1: return attr_index < attr.size() ? attr[attr_index] : 0;
+    case 0x3C4: return seq_index;
+    case 0x3C5: return seq_index < seq.size() ? seq[seq_index] : 0;
+    case 0x3C6: return dac_mask;
+    case 0x3C8: return dac_write_index;
+    case 0x3C9: {
+      const uint8_t v = dac[dac_read_index * 3 + dac_read_sub];
+      if (++dac_read_sub == 3) {
+        dac_read_sub = 0;
+        ++dac_read_index;
+      }
+      return v;
+    }
+    case 0x3CC: return 0x63;
+    case 0x3CE: return gc_index;
+    case 0x3CF: return gc_index < gc.reg.size() ? gc.reg[gc_index] : 0;
+    case 0x3D4: return crtc_index;
+    case 0x3D5: return crtc_index < crtc.size() ? crtc[crtc_index] : 0;
+    case 0x3DA: {
+      attr_flip = false;
+      const bool retrace = clock && clock->in_retrace();
+      // Bit 0: display disabled (retrace or a horizontal blank), bit 3: vertical retrace.
+      const bool hblank = clock && clock->now_ns % 31'778 > 25'400;
+      return uint8_t((retrace ? 0x08 : 0) | (retrace || hblank ? 0x01 : 0));
+    }
+    default: return 0xFF;
+  }
+}
+
+void Adapter::write_port(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C0:
+      if (!attr_flip) {
+        attr_index = value & 0x1F;
+      } else if (attr_index < attr.size()) {
+        attr[attr_index] = value;
+      }
+      attr_flip = !attr_flip;
+      break;
+    case 0x3C4: seq_index = value & 7; break;
+    case 0x3C5:
+      if (seq_index < seq.size()) seq[seq_index] = value;
+      break;
+    case 0x3C6: dac_mask = value; break;
+    case 0x3C7:
+      dac_read_index = value;
+      dac_read_sub = 0;
+      break;
+    case 0x3C8:
+      dac_write_index = value;
+      dac_write_sub = 0;
+      break;
+    case 0x3C9:
+      dac[dac_write_index * 3 + dac_write_sub] = value & 0x3F;
+      if (++dac_write_sub == 3) {
+        dac_write_sub = 0;
+        ++dac_write_index;
+      }
+      break;
+    case 0x3CE: gc_index = value & 0x0F; break;
+    case 0x3CF:
+      if (gc_index < gc.reg.size()) gc.reg[gc_index] = value;
+      break;
+    case 0x3D4: crtc_index = value & 0x1F; break;
+    case 0x3D5:
+      if (crtc_index < crtc.size()) crtc[crtc_index] = value;
+      break;
+    default: break;
+  }
+}
+
+uint8_t Adapter::read_planar(uint16_t off) {
+  latches = planes[off];
+  if (gc.reg[5] & 0x08) {
+    // Read mode 1: a bit is set where every cared-for plane matches the compare colour.
+    const uint32_t diff = (latches ^ plane_mask32(gc.reg[2])) & plane_mask32(gc.reg[7]);
+    return uint8_t(~(diff | diff >> 8 | diff >> 16 | diff >> 24));
+  }
+  return uint8_t(latches >> (8 * (gc.reg[4] & 3)));
+}
+
+void Adapter::write_planar(uint16_t off, uint8_t v) {
+  const uint32_t mask = map_mask32();
+  uint32_t& word = planes[off];
+  word = (word & ~mask) | (planar_write_value(gc, latches, v) & mask);
+}
+
+uint8_t Adapter::planar_pixel(uint16_t start, int x, int y) const {
+  const uint32_t w = planes[uint16_t(start + y * 80 + x / 8)];
+  const int bit = 7 - x % 8;
+  return uint8_t((w >> bit & 1) | (w >> (bit + 8 - 1) & 2) | (w >> (bit + 16 - 2) & 4) |
+                 (w >> (bit + 24 - 3) & 8));
+}
+
+void Adapter::shown_screen(ShownScreen& out) const {
+  out.palette.fill({});
+  if (mode == VideoMode::Vga) {
+    out.width = 320;
+    out.height = 200;
+    out.colours = 256;
+    out.pixels.assign(bytes(), bytes() + 64000);
+    for (int i = 0; i < 256; ++i)
+      out.palette[size_t(i)] = {widen_dac(dac[i * 3]), widen_dac(dac[i * 3 + 1]),
+                                widen_dac(dac[i * 3 + 2])};
+    return;
+  }
+  out.width = 640;
+  out.colours = 16;
+  if (mode == VideoMode::Text) {
+    out.height = 400;
+    out.pixels.assign(640 * 400, 0);
+    return;
+  }
+  out.height = 350;
+  out.pixels.resize(640 * 350);
+  const uint16_t start = display_start();
+  const uint32_t enabled = plane_mask32(attr[0x12]);
+  uint8_t* dst = out.pixels.data();
+  for (int y = 0; y < 350; ++y) {
+    for (int bx = 0; bx < 80; ++bx) {
+      const uint32_t w = planes[uint16_t(start + y * 80 + bx)] & enabled;
+      for (int bit = 7; bit >= 0; --bit)
+        *dst++ = uint8_t((w >> bit & 1) | (w >> (bit + 7) & 2) | (w >> (bit + 14) & 4) |
+                         (w >> (bit + 21) & 8));
+    }
+  }
+  for (int i = 0; i < 16; ++i) {
+    const int e = (attr[size_t(i)] & 0x3F) | ((attr[0x14] & 0x0C) << 4);
+    out.palette[size_t(i)] = {widen_dac(dac[e * 3]), widen_dac(dac[e * 3 + 1]),
+                              widen_dac(dac[e * 3 + 2])};
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,101 @@
+// The display adapter: an EGA/VGA in the modes the programs use.
+//
+// Models: the 640x350 16-colour planar mode with two pages (four planes of 64 KB,
+// latches, sequencer map mask, graphics controller set/reset, data rotate and
+// function, read map select, read and write modes, bit mask), mode 13h linear
+// memory, the attribute palette, the DAC with its auto-advancing indices, the CRTC
+// display start, and input status 1 with the vertical retrace bit.
+// Leaves out: text-mode video memory (text goes to the host console), timing
+// registers, split screen, panning, and everything no program here programs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/host/screen.h"
+
+namespace pc {
+
+enum class VideoMode : uint8_t { Text = 0x03, Ega = 0x10, Vga = 0x13 };
+
+// Graphics controller registers (3CEh/3CFh), by index.
+struct GraphicsController {
+  std::array<uint8_t, 9> reg{};
+  uint8_t& set_reset() { return reg[0]; }
+  uint8_t& enable_set_reset() { return reg[1]; }
+  uint8_t& color_compare() { return reg[2]; }
+  uint8_t& data_rotate() { return reg[3]; }  // bits 0-2 rotate, bits 3-4 function
+  uint8_t& read_map() { return reg[4]; }
+  uint8_t& mode() { return reg[5]; }         // bits 0-1 write mode, bit 3 read mode
+  uint8_t& color_dont_care() { return reg[7]; }
+  uint8_t& bit_mask() { return reg[8]; }
+  uint8_t reg_at(int i) const { return reg[size_t(i)]; }
+};
+
+// Expands the low four bits of m to a byte-per-plane mask: bit p -> byte p all ones.
+constexpr uint32_t plane_mask32(uint8_t m) {
+  return (m & 1 ? 0x000000FFu : 0) | (m & 2 ? 0x0000FF00u : 0) | (m & 4 ? 0x00FF0000u : 0) |
+         (m & 8 ? 0xFF000000u : 0);
+}
+
+// The value the four planes receive from one CPU write (before the map mask),
+// given the graphics controller state and the latches. Plane p is byte p.
+uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint8_t cpu_byte);
+
+struct Adapter {
+  VideoMode mode = VideoMode::Text;
+  // Byte p of word a is plane p at address a. In mode 13h the same storage, seen
+  // as bytes, is the linear frame buffer.
+  std::array<uint32_t, 65536> planes{};
+  uint32_t latches = 0;
+
+  uint8_t seq_index = 0;
+  std::array<uint8_t, 5> seq{};  // sequencer; [2] map mask, [4] memory mode
+  uint8_t gc_index = 0;
+  GraphicsController gc;
+  uint8_t crtc_index = 0;
+  std::array<uint8_t, 0x19> crtc{};  // [0Ch]/[0Dh] display start
+  bool attr_flip = false;            // false: the next 3C0h write is an index
+  uint8_t attr_index = 0;
+  std::array<uint8_t, 0x15> attr{};  // [0..15] palette, 10h mode, 12h plane enable, 14h colour select
+  uint8_t dac_mask = 0xFF;
+  uint8_t dac_write_index = 0, dac_write_sub = 0;
+  uint8_t dac_read_index = 0, dac_read_sub = 0;
+  std::array<uint8_t, 768> dac{};
+
+  const Clock* clock = nullptr;  // for the retrace bit
+
+  void set_mode(VideoMode m, bool clear = true);
+
+  uint8_t read_port(uint16_t port);
+  void write_port(uint16_t port, uint8_t value);
+
+  // The A000h window, offset 0..FFFFh.
+  uint8_t read_window(uint16_t off) {
+    if (mode == VideoMode::Vga) return bytes()[off];
+    if (mode == VideoMode::Ega) return read_planar(off);
+    return 0xFF;
+  }
+  void write_window(uint16_t off, uint8_t v) {
+    if (mode == VideoMode::Vga)
+      bytes()[off] = v;
+    else if (mode == VideoMode::Ega)
+      write_planar(off, v);
+  }
+  uint8_t read_planar(uint16_t off);
+  void write_planar(uint16_t off, uint8_t v);
+
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(planes.data()); }
+  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(planes.data()); }
+  uint32_t map_mask32() const { return plane_mask32(seq[2]); }
+  uint16_t display_start() const { return uint16_t((crtc[0x0C] << 8) | crtc[0x0D]); }
+  uint8_t write_mode() const { return gc.reg_at(5) & 3; }
+
+  // The colour number of EGA pixel (x, y) of the page at the given start address.
+  uint8_t planar_pixel(uint16_t start, int x, int y) const;
+  // What the monitor shows now.
+  void shown_screen(ShownScreen& out) const;
+};
+
+}  // namespace pc

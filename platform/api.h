@@ -1,0 +1,101 @@
+// What a program of the modelled PC reaches: ports, memory through far pointers,
+// software interrupts, the heap, DOS files, the console and the keyboard of the
+// run-time library, and program end. Every call goes to the current machine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+// Ports.
+inline uint8_t inp(uint16_t port) { return machine().in(port); }
+inline void outp(uint16_t port, uint8_t v) { machine().out(port, v); }
+// A word to a port pair: the low byte (an index) first, then the high byte.
+inline void outpw(uint16_t port, uint16_t v) {
+  machine().out(port, uint8_t(v));
+  machine().out(uint16_t(port + 1), uint8_t(v >> 8));
+}
+
+// Memory through far pointers.
+inline uint8_t peekb(FarPtr p) { return machine().read8(p.linear()); }
+inline void pokeb(FarPtr p, uint8_t v) { machine().write8(p.linear(), v); }
+inline uint16_t peekw(FarPtr p) {
+  return uint16_t(machine().read8(p.linear()) | machine().read8((p + 1).linear()) << 8);
+}
+inline void pokew(FarPtr p, uint16_t v) {
+  machine().write8(p.linear(), uint8_t(v));
+  machine().write8((p + 1).linear(), uint8_t(v >> 8));
+}
+// The run-time library's Move and FillChar.
+inline void move_far(FarPtr src, FarPtr dst, uint16_t n) { machine().copy(src, dst, n); }
+inline void fill_far(FarPtr dst, uint16_t n, uint8_t v) { machine().fill(dst, n, v); }
+
+// Software interrupts and the interrupt flag.
+inline void intr(uint8_t n, Regs& r) { machine().interrupt(n, r); }
+inline void cli() { machine().disable_interrupts(); }
+inline void sti() { machine().enable_interrupts(); }
+// A far routine that the model can call (the mouse event routine).
+FarPtr far_routine(void (*fn)(Regs&));
+// Charges the time of n operations on software reals.
+inline void charge_real_ops(uint32_t n) { machine().clock.charge(uint64_t(n) * machine().profile().real_op_ns); }
+
+// Per-module state of the running program.
+template <class T>
+T& module() {
+  return machine().module<T>();
+}
+
+// Heap. getmem ends the program with run-time error 203 when no block is large enough.
+FarPtr getmem(uint32_t size, std::string_view place = "GetMem");
+std::optional<FarPtr> try_getmem(uint32_t size);
+void freemem(FarPtr p, uint32_t size);
+uint32_t maxavail();
+uint32_t memavail();
+
+// DOS files. Names follow the DOS rules: backslashes separate directories, and a
+// name that does not exist as written is found regardless of case when exactly one
+// entry matches. Error codes are DOS's: 2 file not found, 3 path not found, 4 too
+// many open files, 5 access denied, 6 invalid handle.
+struct DosResult {
+  uint32_t value = 0;  // handle, byte count or position
+  uint16_t error = 0;
+  bool ok() const { return error == 0; }
+};
+enum : uint8_t { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
+DosResult dos_open(std::string_view name, uint8_t access = kDosReadWrite);
+DosResult dos_create(std::string_view name);  // write-only, created or truncated
+DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count);
+DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count);
+DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence = 0);
+DosResult dos_size(uint16_t handle);
+DosResult dos_close(uint16_t handle);
+// The host path a DOS name stands for, or the DOS error why there is none.
+DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path);
+// Interrupt vector n as DOS function 35h returns it.
+FarPtr get_int_vector(uint8_t n);
+
+// Console of the run-time library. In text mode, or with direct video on, text goes
+// to the host's standard output; in a graphics mode with direct video off the video
+// BIOS draws it on the screen at the cursor.
+void crt_write(std::string_view cp866_text);
+void crt_writeln(std::string_view cp866_text = {});
+void crt_gotoxy(int column, int row);  // 1-based
+void crt_textcolor(uint8_t colour);
+void crt_set_direct_video(bool on);
+bool crt_keypressed();
+uint8_t crt_readkey();  // an extended key gives 0, then its scan code
+// Formatted output of C programs: always the host's standard output.
+void dos_print(std::string_view cp866_text);
+
+// Program end.
+[[noreturn]] inline void halt(int code) { machine().halt(code); }
+[[noreturn]] inline void run_time_error(int code, std::string_view place) {
+  machine().run_time_error(code, place);
+}
+
+}  // namespace pc

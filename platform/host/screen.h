@@ -1,0 +1,27 @@
+// What the modelled monitor shows: colour numbers and the colours they stand for.
+// The adapter produces it; the window, snapshots and recordings consume it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+struct Rgb8 {
+  uint8_t r = 0, g = 0, b = 0;
+  friend constexpr bool operator==(Rgb8, Rgb8) = default;
+};
+
+// 6-bit DAC value widened to 8 bits so that 0 stays 0 and 63 becomes 255.
+constexpr uint8_t widen_dac(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+struct ShownScreen {
+  int width = 0;   // 640 (EGA), 320 (mode 13h), 640 in text mode (all black)
+  int height = 0;  // 350, 200, 400 in text mode
+  int colours = 16;                // 16 or 256: how many palette entries are meaningful
+  std::vector<uint8_t> pixels;     // width * height colour numbers, row after row
+  std::array<Rgb8, 256> palette{}; // the colour each number shows
+};
+
+}  // namespace pc

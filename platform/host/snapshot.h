@@ -1,0 +1,20 @@
+// Snapshots: the shown screen as an indexed PNG whose pixel values are the colour
+// numbers and whose palette is the colours shown, with a pHYs chunk for the 4:3
+// monitor shape.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/host/screen.h"
+
+namespace pc {
+
+struct HostError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void write_snapshot(const std::string& path, const ShownScreen& screen);  // throws HostError
+ShownScreen read_snapshot(const std::string& path);                       // throws HostError
+
+}  // namespace pc

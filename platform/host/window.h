@@ -1,0 +1,30 @@
+// The host window (SDL2): shows the modelled screen scaled with square pixels to a
+// 4:3 shape, resizable, Alt+Enter for full screen, the host cursor hidden over it.
+// Closing the window queues Escape. The mouse is absolute: the host pointer's place
+// maps to a screen pixel of the mode last presented.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/events.h"
+#include "platform/host/screen.h"
+
+namespace pc {
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual void present(const ShownScreen& screen) = 0;
+  // Appends pending input (keys, mouse, window close as Escape).
+  virtual void poll(std::vector<InputEvent>& out) = 0;
+};
+
+// nullptr when no display can be opened.
+std::unique_ptr<Window> open_window(const std::string& title);
+
+// Whether a display can be opened at all (for the A000_DISPLAY default).
+bool display_available();
+
+}  // namespace pc

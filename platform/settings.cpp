@@ -1,0 +1,114 @@
+#include "platform/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace pc {
+namespace {
+
+template <class T>
+std::optional<T> parse_number(std::string_view s) {
+  T v{};
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s.remove_prefix(2);
+    base = 16;
+  }
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+[[noreturn]] void bad(const char* name, const std::string& value, const char* takes) {
+  throw SettingsError(std::string(name) + "=" + value + ": not a valid value; it takes " + takes);
+}
+
+}  // namespace
+
+Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), void* ctx) {
+  Settings s;
+  if (auto v = get("A000_DISPLAY", ctx)) {
+    if (*v == "window")
+      s.display = DisplayKind::Window;
+    else if (*v == "none")
+      s.display = DisplayKind::None;
+    else
+      bad("A000_DISPLAY", *v, "window or none");
+  }
+  if (auto v = get("A000_SPEED", ctx)) {
+    if (*v == "max") {
+      s.max_speed = true;
+    } else if (auto p = profile_by_name(*v)) {
+      s.profile = *p;
+    } else {
+      bad("A000_SPEED", *v, "286, 386, 486, pentium or max");
+    }
+  }
+  if (auto v = get("A000_SCRIPT", ctx)) {
+    if (v->empty()) bad("A000_SCRIPT", *v, "the path of an input script");
+    s.script = *v;
+  }
+  if (auto v = get("A000_RECORD", ctx)) {
+    if (v->empty()) bad("A000_RECORD", *v, "the path of a GIF file to write");
+    s.record = *v;
+  }
+  if (auto v = get("A000_SEED", ctx)) {
+    auto n = parse_number<uint64_t>(*v);
+    if (!n) bad("A000_SEED", *v, "a whole number");
+    s.seed = *n;
+  }
+  if (auto v = get("A000_HEAP", ctx)) {
+    auto n = parse_number<uint32_t>(*v);
+    if (!n || *n > kMaxHeapBytes)
+      bad("A000_HEAP", *v, ("a size in bytes from 0 to " + std::to_string(kMaxHeapBytes)).c_str());
+    s.heap_bytes = *n;
+  }
+  if (auto v = get("A000_TICKS", ctx)) {
+    auto n = parse_number<uint32_t>(*v);
+    if (!n || *n >= kTicksPerDay)
+      bad("A000_TICKS", *v, "a tick count from 0 to 1573039 (0x1800AF)");
+    s.ticks = *n;
+  }
+  if (auto v = get("A000_MOUSE", ctx)) {
+    if (*v == "driver")
+      s.mouse = MouseKind::Driver;
+    else if (*v == "none")
+      s.mouse = MouseKind::None;
+    else if (*v == "iret")
+      s.mouse = MouseKind::Iret;
+    else if (*v == "dead")
+      s.mouse = MouseKind::Dead;
+    else
+      bad("A000_MOUSE", *v, "driver, none, iret or dead");
+  }
+  if (auto v = get("A000_ADAPTER", ctx)) {
+    if (*v == "vga")
+      s.adapter = AdapterKind::Vga;
+    else if (*v == "ega")
+      s.adapter = AdapterKind::Ega;
+    else
+      bad("A000_ADAPTER", *v, "vga or ega");
+  }
+  if (auto v = get("A000_CONSOLE", ctx)) {
+    if (*v == "utf8")
+      s.console = ConsoleKind::Utf8;
+    else if (*v == "cp866")
+      s.console = ConsoleKind::Cp866;
+    else
+      bad("A000_CONSOLE", *v, "utf8 or cp866");
+  }
+  return s;
+}
+
+Settings settings_from_env() {
+  return parse_settings(
+      [](const char* name, void*) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        if (!v) return std::nullopt;
+        return std::string(v);
+      },
+      nullptr);
+}
+
+}  // namespace pc
