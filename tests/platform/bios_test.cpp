@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "platform/cp866.h"
+#include "test_machine.h"
+
+namespace {
+
+using pc::InputEvent;
+
+void key(pc::Machine& m, uint8_t ascii, uint8_t scan) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Key;
+  e.key = {ascii, scan};
+  m.deliver(e);
+}
+
+TEST(Keyboard, ExtendedKeysGiveZeroThenTheScanCode) {
+  TestMachine t;
+  EXPECT_FALSE(pc::crt_keypressed());
+  key(t.m, 0, 0x48);  // Up
+  key(t.m, 'a', 0x1E);
+  key(t.m, 27, 0x01);
+  EXPECT_TRUE(pc::crt_keypressed());
+  EXPECT_EQ(pc::crt_readkey(), 0);
+  EXPECT_TRUE(pc::crt_keypressed());  // the scan code is still waiting
+  EXPECT_EQ(pc::crt_readkey(), 0x48);
+  EXPECT_EQ(pc::crt_readkey(), 'a');
+  EXPECT_EQ(pc::crt_readkey(), 27);
+  EXPECT_FALSE(pc::crt_keypressed());
+}
+
+TEST(Keyboard, TypeAheadHoldsFifteenKeys) {
+  TestMachine t;
+  for (int i = 0; i < 20; ++i) key(t.m, uint8_t('a' + i), 0);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(pc::crt_readkey(), 'a' + i);
+  // Headless with no script: a key wait ends at once with Enter.
+  EXPECT_EQ(pc::crt_readkey(), 13);
+}
+
+TEST(Keyboard, HeadlessWaitRunsOnToTheScriptsNextKey) {
+  TestMachine t;
+  pc::ScriptEvent e;
+  e.time_ns = 3'000'000'000;
+  e.event.kind = InputEvent::Kind::Key;
+  e.event.key = {'x', 0x2D};
+  t.m.set_script({e});
+  EXPECT_FALSE(pc::crt_keypressed());
+  EXPECT_EQ(pc::crt_readkey(), 'x');
+  EXPECT_GE(t.m.clock.now_ns, 3'000'000'000u);
+}
+
+TEST(VideoBios, DisplayCombinationAnswersOnlyWithAVga) {
+  for (auto kind : {pc::AdapterKind::Vga, pc::AdapterKind::Ega}) {
+    pc::Settings s;
+    s.adapter = kind;
+    TestMachine t(s);
+    pc::Regs r;
+    r.ax = 0x1A00;
+    pc::intr(0x10, r);
+    EXPECT_EQ(r.al() == 0x1A, kind == pc::AdapterKind::Vga);
+  }
+}
+
+TEST(VideoBios, DacBlockLoadFromMemory) {
+  TestMachine t;
+  for (int i = 0; i < 768; ++i) pc::pokeb(pc::FarPtr{0x3000, uint16_t(i)}, uint8_t(i % 64));
+  pc::Regs r;
+  r.ax = 0x1012;
+  r.bx = 0;
+  r.cx = 256;
+  r.es = 0x3000;
+  r.dx = 0;
+  pc::intr(0x10, r);
+  for (int i = 0; i < 768; ++i) ASSERT_EQ(t.m.adapter.dac[size_t(i)], i % 64);
+}
+
+TEST(VideoBios, CharacterOutputInMode13hDrawsTheGlyphInTheAttributeColour) {
+  TestMachine t;
+  pc::Regs r;
+  r.ax = 0x0013;
+  pc::intr(0x10, r);
+  EXPECT_EQ(t.m.adapter.bytes()[0], 0);
+  pc::crt_set_direct_video(false);
+  pc::crt_gotoxy(3, 2);
+  pc::crt_textcolor(200);  // attribute 88h: colour index 136
+  const uint8_t ch = 0x8A;  // Cyrillic capital Ka
+  pc::crt_write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+  const auto& glyph = pc::font8x8[ch];
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const uint8_t px = t.m.adapter.bytes()[(8 + row) * 320 + 16 + col];
+      EXPECT_EQ(px, glyph[size_t(row)] & (0x80 >> col) ? 0x88 : 0) << row << "," << col;
+    }
+  EXPECT_EQ(t.m.ram()[0x450], 3);  // the cursor moved on
+  EXPECT_EQ(t.m.output(), "");
+}
+
+TEST(Console, TextColourRuleKeepsBackgroundAndBlinksAbove15) {
+  TestMachine t;
+  struct Case {
+    uint8_t colour, attr;
+  };
+  for (Case c : {Case{110, 0x8E}, Case{200, 0x88}, Case{14, 0x0E}, Case{15, 0x0F}, Case{16, 0x80}}) {
+    t.m.console.text_attr = 0x07;
+    pc::crt_textcolor(c.colour);
+    EXPECT_EQ(t.m.console.text_attr, c.attr) << int(c.colour);
+  }
+  t.m.console.text_attr = 0x17;  // blue background
+  pc::crt_textcolor(110);
+  EXPECT_EQ(t.m.console.text_attr, 0x1E | 0x80);
+}
+
+TEST(Console, TextModeGoesToStandardOutputAsCp866) {
+  TestMachine t;
+  pc::crt_writeln("By!");
+  EXPECT_EQ(t.m.output(), "By!\r\n");
+  EXPECT_EQ(pc::cp866_to_utf8("\x8D\xA5\xE2"), "Нет");
+}
+
+}  // namespace

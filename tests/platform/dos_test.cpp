@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Dos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("a000-dos-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Pics");
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    std::ofstream("Pics/KLUE.PCX") << "0123456789";
+    std::ofstream("ro.dat") << "x";
+    ::chmod("ro.dat", 0444);
+    std::ofstream("Twin") << "1";
+    std::ofstream("twin") << "2";
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+  TestMachine t;
+};
+
+TEST_F(Dos, NamesFollowDosRules) {
+  std::string host;
+  EXPECT_TRUE(pc::resolve_dos_name("pics\\klue.pcx", false, host).ok());
+  EXPECT_EQ(host, "Pics/KLUE.PCX");
+  EXPECT_TRUE(pc::resolve_dos_name("C:PICS\\Klue.Pcx", false, host).ok());
+  EXPECT_EQ(host, "Pics/KLUE.PCX");
+  // Two entries differing only in case: neither is found by a third spelling.
+  EXPECT_EQ(pc::resolve_dos_name("TWIN", false, host).error, 2);
+  EXPECT_TRUE(pc::resolve_dos_name("twin", false, host).ok());
+  // A new file in an existing directory keeps its spelling.
+  EXPECT_TRUE(pc::resolve_dos_name("pics\\A_spr", true, host).ok());
+  EXPECT_EQ(host, "Pics/A_spr");
+}
+
+TEST_F(Dos, ErrorCodes) {
+  struct Case {
+    const char* name;
+    uint8_t access;
+    uint16_t error;
+  };
+  for (Case c : {Case{"missing.pcx", pc::kDosReadWrite, 2}, Case{"nodir\\x.pcx", pc::kDosReadWrite, 3},
+                 Case{"pics", pc::kDosReadWrite, 5}, Case{"ro.dat", pc::kDosReadWrite, 5},
+                 Case{"ro.dat", pc::kDosRead, 0}}) {
+    const pc::DosResult r = pc::dos_open(c.name, c.access);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (r.ok()) pc::dos_close(uint16_t(r.value));
+  }
+  EXPECT_EQ(pc::dos_create("nodir\\new").error, 3);
+  EXPECT_EQ(pc::dos_create("pics").error, 5);
+  EXPECT_EQ(pc::dos_close(7).error, 6);
+  EXPECT_EQ(pc::dos_read(42, {}, 1).error, 6);
+}
+
+TEST_F(Dos, FifteenHandlesThenTooManyOpenFiles) {
+  std::vector<uint16_t> handles;
+  for (int i = 0; i < 15; ++i) {
+    auto r = pc::dos_open("pics\\klue.pcx", pc::kDosRead);
+    ASSERT_TRUE(r.ok()) << i;
+    handles.push_back(uint16_t(r.value));
+  }
+  EXPECT_EQ(pc::dos_open("pics\\klue.pcx", pc::kDosRead).error, 4);
+  for (uint16_t h : handles) EXPECT_TRUE(pc::dos_close(h).ok());
+}
+
+TEST_F(Dos, ReadSeekSizeWriteIntoModelMemory) {
+  auto f = pc::dos_open("PICS\\KLUE.PCX");
+  ASSERT_TRUE(f.ok());
+  const auto h = uint16_t(f.value);
+  EXPECT_EQ(pc::dos_size(h).value, 10u);
+  EXPECT_EQ(pc::dos_seek(h, 7).value, 7u);
+  auto r = pc::dos_read(h, pc::FarPtr{0x3000, 0}, 100);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.value, 3u);  // a short read is no error: learn how many came
+  EXPECT_EQ(pc::peekb(pc::FarPtr{0x3000, 0}), '7');
+  EXPECT_EQ(pc::peekb(pc::FarPtr{0x3000, 2}), '9');
+  EXPECT_TRUE(pc::dos_close(h).ok());
+
+  auto w = pc::dos_create("out.bin");
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(pc::dos_read(uint16_t(w.value), pc::FarPtr{0x3000, 0}, 1).error, 5);  // write-only
+  EXPECT_EQ(pc::dos_write(uint16_t(w.value), pc::FarPtr{0x3000, 0}, 3).value, 3u);
+  pc::dos_close(uint16_t(w.value));
+  std::ifstream in("out.bin");
+  std::string back;
+  in >> back;
+  EXPECT_EQ(back, "789");
+}
+
+TEST_F(Dos, AFullDiskIsAShortWriteNotAnError) {
+  auto w = pc::dos_create("/dev/full");
+  ASSERT_TRUE(w.ok());
+  const pc::DosResult r = pc::dos_write(uint16_t(w.value), pc::FarPtr{0x3000, 0}, 94);
+  EXPECT_TRUE(r.ok());
+  EXPECT_LT(r.value, 94u);
+  pc::dos_close(uint16_t(w.value));
+}
+
+}  // namespace

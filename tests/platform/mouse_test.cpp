@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_machine.h"
+
+namespace {
+
+using pc::InputEvent;
+
+// How a program decides whether a driver is there: the vector, the word it points
+// at, then the reset call.
+bool driver_present() {
+  const pc::FarPtr v = pc::get_int_vector(0x33);
+  if (v.is_nil() || pc::peekw(v) == 0x00CF) return false;
+  pc::Regs r;
+  r.ax = 0;
+  pc::intr(0x33, r);
+  return r.ax != 0;
+}
+
+TEST(MouseDriver, FourPresenceModes) {
+  struct Case {
+    pc::MouseKind kind;
+    bool vector_nil, iret, present;
+  };
+  for (Case c : {Case{pc::MouseKind::Driver, false, false, true}, Case{pc::MouseKind::None, true, false, false},
+                 Case{pc::MouseKind::Iret, false, true, false}, Case{pc::MouseKind::Dead, false, false, false}}) {
+    pc::Settings s;
+    s.mouse = c.kind;
+    TestMachine t(s);
+    const pc::FarPtr v = pc::get_int_vector(0x33);
+    EXPECT_EQ(v.is_nil(), c.vector_nil);
+    if (!v.is_nil()) {
+      EXPECT_EQ(pc::peekw(v) == 0x00CF, c.iret);
+    }
+    EXPECT_EQ(driver_present(), c.present);
+  }
+}
+
+std::vector<std::pair<int, int>> g_calls;
+void record_call(pc::Regs& r) { g_calls.emplace_back(r.cx, r.dx); }
+
+void move(pc::Machine& m, int x, int y) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseMove;
+  e.x = x;
+  e.y = y;
+  m.deliver(e);
+}
+
+TEST(MouseDriver, PositionRangesAndEventRoutine) {
+  TestMachine t;
+  pc::Regs r;
+  r.ax = 0x0013;
+  pc::intr(0x10, r);
+  ASSERT_TRUE(driver_present());
+  r = {};
+  r.ax = 7;
+  r.cx = 0;
+  r.dx = 319;
+  pc::intr(0x33, r);
+  r.ax = 8;
+  r.cx = 0;
+  r.dx = 199;
+  pc::intr(0x33, r);
+  r.ax = 4;
+  r.cx = 160;
+  r.dx = 75;
+  pc::intr(0x33, r);
+  r.ax = 3;
+  pc::intr(0x33, r);
+  EXPECT_EQ(r.cx, 160);
+  EXPECT_EQ(r.dx, 75);
+
+  g_calls.clear();
+  const pc::FarPtr routine = pc::far_routine(record_call);
+  r.ax = 0x0C;
+  r.cx = 1;
+  r.es = routine.seg;
+  r.dx = routine.off;
+  pc::intr(0x33, r);
+  move(t.m, 400, -5);  // clamped to the ranges
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], std::make_pair(319, 0));
+  move(t.m, 319, 0);  // no change, no call
+  EXPECT_EQ(g_calls.size(), 1u);
+  InputEvent press;
+  press.kind = InputEvent::Kind::Button;
+  press.down = true;
+  t.m.deliver(press);  // mask 1 asks for movement only
+  EXPECT_EQ(g_calls.size(), 1u);
+  r.ax = 3;
+  pc::intr(0x33, r);
+  EXPECT_EQ(r.bx, 1);
+  r.ax = 0x0C;
+  r.cx = 0;
+  pc::intr(0x33, r);
+  move(t.m, 10, 10);
+  EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST(MouseDriver, ScriptedMovesArriveOnlyAtInterruptPoints) {
+  TestMachine t;
+  pc::Regs r;
+  r.ax = 0x0013;
+  pc::intr(0x10, r);
+  r.ax = 0;
+  pc::intr(0x33, r);
+  g_calls.clear();
+  const pc::FarPtr routine = pc::far_routine(record_call);
+  r.ax = 0x0C;
+  r.cx = 1;
+  r.es = routine.seg;
+  r.dx = routine.off;
+  pc::intr(0x33, r);
+  pc::ScriptEvent e;
+  e.time_ns = 1'000'000;
+  e.event.kind = InputEvent::Kind::MouseMove;
+  e.event.x = 50;
+  e.event.y = 60;
+  t.m.set_script({e});
+  // Video memory writes are no interrupt points: time passes, nothing is delivered.
+  for (int i = 0; i < 20000; ++i) pc::pokeb(pc::FarPtr{0xA000, uint16_t(i)}, 1);
+  ASSERT_GT(t.m.clock.now_ns, 1'000'000u);
+  EXPECT_TRUE(g_calls.empty());
+  // With interrupts disabled a port read delivers nothing either.
+  pc::cli();
+  pc::inp(0x3DA);
+  EXPECT_TRUE(g_calls.empty());
+  pc::sti();
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], std::make_pair(50, 60));
+}
+
+}  // namespace

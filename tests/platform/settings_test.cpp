@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/settings.h"
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+pc::Settings parse(const Env& env) {
+  return pc::parse_settings(
+      [](const char* name, void* ctx) -> std::optional<std::string> {
+        const auto& e = *static_cast<const Env*>(ctx);
+        auto it = e.find(name);
+        if (it == e.end()) return std::nullopt;
+        return it->second;
+      },
+      const_cast<Env*>(&env));
+}
+
+TEST(Settings, DefaultsAndGoodValues) {
+  const pc::Settings d = parse({});
+  EXPECT_FALSE(d.display);
+  EXPECT_STREQ(d.profile.name, "386");
+  EXPECT_EQ(d.heap_bytes, pc::kDefaultHeapBytes);
+  EXPECT_EQ(d.mouse, pc::MouseKind::Driver);
+  const pc::Settings s = parse({{"A000_DISPLAY", "none"}, {"A000_SPEED", "486"}, {"A000_HEAP", "0x1000"},
+                                {"A000_TICKS", "5"}, {"A000_MOUSE", "iret"}, {"A000_ADAPTER", "ega"},
+                                {"A000_CONSOLE", "cp866"}, {"A000_SEED", "7"}});
+  EXPECT_EQ(*s.display, pc::DisplayKind::None);
+  EXPECT_STREQ(s.profile.name, "486");
+  EXPECT_EQ(s.heap_bytes, 4096u);
+  EXPECT_EQ(*s.ticks, 5u);
+  EXPECT_EQ(s.mouse, pc::MouseKind::Iret);
+  EXPECT_EQ(s.adapter, pc::AdapterKind::Ega);
+  EXPECT_EQ(s.console, pc::ConsoleKind::Cp866);
+  EXPECT_EQ(*s.seed, 7u);
+  EXPECT_TRUE(parse({{"A000_SPEED", "max"}}).max_speed);
+}
+
+TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
+  struct Case {
+    const char *name, *value, *mentions;
+  };
+  for (Case c : {Case{"A000_DISPLAY", "sdl", "window or none"}, Case{"A000_SPEED", "fast", "286, 386, 486, pentium or max"},
+                 Case{"A000_HEAP", "lots", "a size in bytes"}, Case{"A000_HEAP", "9999999", "a size in bytes"},
+                 Case{"A000_TICKS", "-1", "tick count"}, Case{"A000_MOUSE", "yes", "driver, none, iret or dead"},
+                 Case{"A000_ADAPTER", "cga", "vga or ega"}, Case{"A000_CONSOLE", "latin1", "utf8 or cp866"},
+                 Case{"A000_SEED", "x1", "whole number"}, Case{"A000_SCRIPT", "", "input script"}}) {
+    try {
+      parse({{c.name, c.value}});
+      ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
+    } catch (const pc::SettingsError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(std::string(c.name) + "=" + c.value), std::string::npos) << what;
+      EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+    }
+  }
+}
+
+}  // namespace
