@@ -1,0 +1,353 @@
+#include "platform/host/window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <optional>
+
+#include "platform/cp866.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/window_layout.h"
+
+namespace pc {
+
+namespace {
+
+// The SDL_Init hints that keep SDL out of the process's business: the machine
+// installs its own SIGINT handler, and closing the window is a key, not an exit.
+void set_hints() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Presenting runs at the virtual retrace rate; waiting for the host's would slow it.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+}
+
+// The set 1 scan code of the key at an SDL key position (the physical key, so a
+// Russian layout's letters keep the scan codes of their keys), 0 for keys the
+// programs never see typed.
+uint8_t pc_scan_code(SDL_Scancode key) {
+  // SDL_SCANCODE_A .. SDL_SCANCODE_SLASH, as the unshifted US characters on them.
+  static constexpr char us_keys[] = "abcdefghijklmnopqrstuvwxyz1234567890\r\x1B\b\t -=[]\\\\;'`,./";
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_SLASH)
+    return us_scan_code(uint8_t(us_keys[key - SDL_SCANCODE_A]));
+  // Keypad /, *, -, +, Enter, 1..9, 0 and . as the PC numbers them.
+  static constexpr uint8_t keypad[] = {0x35, 0x37, 0x4A, 0x4E, 0x1C, 0x4F, 0x50, 0x51,
+                                       0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49, 0x52, 0x53};
+  if (key >= SDL_SCANCODE_KP_DIVIDE && key <= SDL_SCANCODE_KP_PERIOD)
+    return keypad[key - SDL_SCANCODE_KP_DIVIDE];
+  if (key == SDL_SCANCODE_NONUSBACKSLASH) return 0x56;
+  return 0;
+}
+
+// Keys that type no text: Escape, Enter, Backspace, Tab and the extended keys.
+std::optional<KeyStroke> control_key(const SDL_Keysym& k) {
+  switch (k.sym) {
+    case SDLK_ESCAPE:
+      return keys::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return keys::Enter;
+    case SDLK_BACKSPACE:
+      return keys::Backspace;
+    case SDLK_TAB:
+      return keys::Tab;
+    case SDLK_UP:
+      return keys::Up;
+    case SDLK_DOWN:
+      return keys::Down;
+    case SDLK_LEFT:
+      return keys::Left;
+    case SDLK_RIGHT:
+      return keys::Right;
+    case SDLK_HOME:
+      return keys::Home;
+    case SDLK_END:
+      return keys::End;
+    case SDLK_PAGEUP:
+      return keys::PgUp;
+    case SDLK_PAGEDOWN:
+      return keys::PgDn;
+    case SDLK_INSERT:
+      return keys::Ins;
+    case SDLK_DELETE:
+      return keys::Del;
+    default:
+      break;
+  }
+  if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12) return keys::function_key(int(k.sym - SDLK_F1) + 1);
+  // With Num Lock off the keypad digits are the cursor keys; with it on they type text.
+  if (!(k.mod & KMOD_NUM)) {
+    switch (k.sym) {
+      case SDLK_KP_1:
+        return keys::End;
+      case SDLK_KP_2:
+        return keys::Down;
+      case SDLK_KP_3:
+        return keys::PgDn;
+      case SDLK_KP_4:
+        return keys::Left;
+      case SDLK_KP_6:
+        return keys::Right;
+      case SDLK_KP_7:
+        return keys::Home;
+      case SDLK_KP_8:
+        return keys::Up;
+      case SDLK_KP_9:
+        return keys::PgUp;
+      case SDLK_KP_0:
+        return keys::Ins;
+      case SDLK_KP_PERIOD:
+        return keys::Del;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+// Takes the first code point off a UTF-8 text; a malformed byte is skipped as U+FFFD.
+char32_t next_code_point(const char*& text) {
+  const auto lead = uint8_t(*text++);
+  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (lead >= 0x80 && more == 0) return 0xFFFD;
+  char32_t u = more == 0 ? lead : lead & (0x3F >> more);
+  for (; more > 0; --more) {
+    if ((uint8_t(*text) & 0xC0) != 0x80) return 0xFFFD;
+    u = (u << 6) | (uint8_t(*text++) & 0x3F);
+  }
+  return u;
+}
+
+InputEvent key_event(KeyStroke key) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Key;
+  e.key = key;
+  return e;
+}
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+
+  ~SdlWindow() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void present(const ShownScreen& screen) override {
+    const bool same_size = screen.width == shown_.width && screen.height == shown_.height;
+    const bool same =
+        same_size && screen.pixels == shown_.pixels &&
+        std::memcmp(screen.palette.data(), shown_.palette.data(), sizeof screen.palette) == 0;
+    if (same && !redraw_) return;
+    const bool new_texture = !same_size || !texture_;
+    if (new_texture) make_texture(screen.width, screen.height);
+    if (!texture_) return;
+    if (!same || new_texture) upload(screen);
+    if (!same) shown_ = screen;
+    redraw_ = false;
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const PixelRect r = picture();
+    const SDL_Rect to{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void poll(std::vector<InputEvent>& out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          out.push_back(key_event(keys::Escape));
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back(key_event(keys::Escape));
+          // Anything that may have spoilt the picture gets it drawn again.
+          redraw_ = true;
+          break;
+        case SDL_KEYDOWN:
+          key_down(e.key.keysym, e.key.repeat != 0, out);
+          break;
+        case SDL_TEXTINPUT:
+          text_input(e.text.text, out);
+          break;
+        case SDL_MOUSEMOTION:
+          pointer(e.motion.x, e.motion.y, out);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          button(e.button, out);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  void make_texture(int width, int height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  }
+
+  void upload(const ShownScreen& screen) {
+    void* pixels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch_bytes) != 0) return;
+    screen_to_argb(screen, static_cast<uint32_t*>(pixels), pitch_bytes / 4);
+    SDL_UnlockTexture(texture_);
+  }
+
+  // The picture's place in renderer pixels.
+  PixelRect picture() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return screen_rect(w, h, shown_.width);
+  }
+
+  void key_down(const SDL_Keysym& k, bool repeat, std::vector<InputEvent>& out) {
+    text_scan_ = pc_scan_code(k.scancode);
+    const bool is_enter = k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER;
+    if (is_enter && (k.mod & KMOD_ALT)) {
+      if (!repeat) toggle_full_screen();
+      return;
+    }
+    // Typematic repeats reach the buffer as they would from a PC keyboard.
+    if (std::optional<KeyStroke> key = control_key(k)) {
+      out.push_back(key_event(*key));
+      text_scan_ = 0;
+    }
+  }
+
+  void text_input(const char* text, std::vector<InputEvent>& out) {
+    while (*text) {
+      const char32_t u = next_code_point(text);
+      const std::optional<uint8_t> c = unicode_to_cp866(u);
+      if (!c) continue;
+      // The key that typed it when SDL said which; else the US key for the character.
+      const uint8_t scan = text_scan_ ? text_scan_ : us_scan_code(*c);
+      text_scan_ = 0;
+      out.push_back(key_event({*c, scan}));
+    }
+  }
+
+  void toggle_full_screen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
+  }
+
+  // The screen pixel under a window point; false before anything was presented.
+  bool pixel_at(int x, int y, ScreenPoint& at) const {
+    if (shown_.width <= 0) return false;
+    // Window points and renderer pixels differ on a high-density display.
+    int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    if (window_w <= 0 || window_h <= 0) return false;
+    at = pointer_to_pixel(picture(), int(int64_t(x) * out_w / window_w),
+                          int(int64_t(y) * out_h / window_h), shown_.width, shown_.height);
+    return true;
+  }
+
+  void pointer(int x, int y, std::vector<InputEvent>& out) {
+    ScreenPoint at;
+    if (!pixel_at(x, y, at) || (has_pointer_ && at == pointer_)) return;
+    has_pointer_ = true;
+    pointer_ = at;
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseMove;
+    e.x = at.x;
+    e.y = at.y;
+    out.push_back(e);
+  }
+
+  void button(const SDL_MouseButtonEvent& b, std::vector<InputEvent>& out) {
+    int n;
+    switch (b.button) {
+      case SDL_BUTTON_LEFT:
+        n = 0;
+        break;
+      case SDL_BUTTON_RIGHT:
+        n = 1;
+        break;
+      case SDL_BUTTON_MIDDLE:
+        n = 2;
+        break;
+      default:
+        return;
+    }
+    // The press happens where the pointer is, even if no motion said so yet.
+    pointer(b.x, b.y, out);
+    InputEvent e;
+    e.kind = InputEvent::Kind::Button;
+    e.button = n;
+    e.down = b.state == SDL_PRESSED;
+    out.push_back(e);
+  }
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;
+  ShownScreen shown_;   // as last presented; width 0 before the first
+  bool redraw_ = true;  // the window needs drawing even if the screen is unchanged
+  uint8_t text_scan_ = 0;
+  bool has_pointer_ = false;
+  ScreenPoint pointer_;
+};
+
+// 1280x960 where the desktop has room for it (EGA at twice its size, mode 13h at
+// four times), else 960x720, else 640x480.
+void initial_size(int& w, int& h) {
+  SDL_Rect usable{0, 0, 0, 0};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  for (int width : {1280, 960}) {
+    // Room for the title bar and frame that the window manager adds.
+    if (known && width + 16 <= usable.w && width * 3 / 4 + 64 <= usable.h) {
+      w = width, h = width * 3 / 4;
+      return;
+    }
+  }
+  w = 640, h = 480;
+}
+
+}  // namespace
+
+bool display_available() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  set_hints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool any = SDL_GetNumVideoDisplays() > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return any;
+}
+
+std::unique_ptr<Window> open_window(const std::string& title) {
+  set_hints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  int w, h;
+  initial_size(w, h);
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  if (!renderer) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  // The programs draw their own pointer.
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  return std::make_unique<SdlWindow>(window, renderer);
+}
+
+}  // namespace pc

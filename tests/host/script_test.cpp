@@ -1,0 +1,226 @@
+#include "platform/host/script.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/host/temp_dir.h"
+
+namespace pc {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+ScriptEvent only_event(const std::string& line) {
+  std::vector<ScriptEvent> events = parse_script(line, "s.txt");
+  if (events.size() != 1) throw std::runtime_error("expected one event from: " + line);
+  return events[0];
+}
+
+TEST(KeyFromName, CharactersCodesAndNames) {
+  struct Case {
+    const char* name;
+    std::optional<KeyStroke> key;
+  };
+  const Case cases[] = {
+      {"a", KeyStroke{'a', 0x1E}},
+      {"A", KeyStroke{'A', 0x1E}},
+      {"5", KeyStroke{'5', 0x06}},  // one digit is the character, not a code
+      {"!", KeyStroke{'!', 0x02}},
+      {"65", KeyStroke{65, 0x1E}},
+      {"13", KeyStroke{13, 0x1C}},
+      {"007", KeyStroke{7, 0}},
+      {"255", KeyStroke{255, 0}},
+      {"Space", KeyStroke{32, 0x39}},
+      {"Enter", KeyStroke{13, 0x1C}},
+      {"Backspace", KeyStroke{8, 0x0E}},
+      {"Tab", KeyStroke{9, 0x0F}},
+      {"Up", KeyStroke{0, 0x48}},
+      {"Down", KeyStroke{0, 0x50}},
+      {"Left", KeyStroke{0, 0x4B}},
+      {"Right", KeyStroke{0, 0x4D}},
+      {"Home", KeyStroke{0, 0x47}},
+      {"End", KeyStroke{0, 0x4F}},
+      {"PgUp", KeyStroke{0, 0x49}},
+      {"Ins", KeyStroke{0, 0x52}},
+      {"Del", KeyStroke{0, 0x53}},
+      {"F5", KeyStroke{0, 0x3F}},
+      {"\xD0\x96", KeyStroke{0x86, 0}},  // Cyrillic capital Zhe
+      {"\xD1\x91", KeyStroke{0xF1, 0}},  // Cyrillic small io
+      {"256", std::nullopt},
+      {"ab", std::nullopt},
+      {"\xE2\x82\xAC", std::nullopt},  // the euro sign: not in code page 866
+      {"\xD0", std::nullopt},          // a cut UTF-8 sequence
+      {"\xC0\x80", std::nullopt},      // an overlong NUL
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_from_name(c.name), c.key) << c.name;
+}
+
+TEST(ParseScript, Times) {
+  struct Case {
+    const char* time;
+    uint64_t ns;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"2.5", 2'500'000'000},
+      {"2.5s", 2'500'000'000},
+      {"300ms", 300'000'000},
+      {"1.5ms", 1'500'000},
+      {"0.000000001", 1},
+      {"0.0000000019", 1},  // below a nanosecond is dropped
+      {"9999999999", 9'999'999'999'000'000'000u},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(only_event(std::string(c.time) + " key a").time_ns, c.ns) << c.time;
+}
+
+TEST(ParseScript, EachKindOfEvent) {
+  ScriptEvent e = only_event("1 key Escape");
+  EXPECT_EQ(e.event.kind, Kind::Key);
+  EXPECT_EQ(e.event.key, (KeyStroke{27, 0x01}));
+
+  e = only_event("1 mouse 0 349");
+  EXPECT_EQ(e.event.kind, Kind::MouseMove);
+  EXPECT_EQ(e.event.x, 0);
+  EXPECT_EQ(e.event.y, 349);
+
+  e = only_event("1 button 1 down");
+  EXPECT_EQ(e.event.kind, Kind::Button);
+  EXPECT_EQ(e.event.button, 1);
+  EXPECT_TRUE(e.event.down);
+  e = only_event("1 button 2 up");
+  EXPECT_EQ(e.event.button, 2);
+  EXPECT_FALSE(e.event.down);
+
+  e = only_event("1 snap  my shot#1.png  # the marks");
+  EXPECT_EQ(e.event.kind, Kind::Snapshot);
+  EXPECT_EQ(e.event.path, "my shot#1.png");
+}
+
+TEST(ParseScript, LinesCommentsAndOrder) {
+  const std::string text =
+      "\xEF\xBB\xBF# a script\r\n"
+      "\r\n"
+      "  0.5\tkey  x   # typed\r\n"
+      "0.5 key y\n"
+      "#2 key z\n"
+      "1 key Enter";
+  std::vector<ScriptEvent> events = parse_script(text, "s.txt");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].line, 3);
+  EXPECT_EQ(events[0].event.key.ascii, 'x');
+  EXPECT_EQ(events[1].line, 4);  // the same time again is fine: file order holds
+  EXPECT_EQ(events[1].event.key.ascii, 'y');
+  EXPECT_EQ(events[2].line, 6);
+  EXPECT_EQ(events[2].time_ns, 1'000'000'000u);
+  EXPECT_TRUE(parse_script("", "s.txt").empty());
+}
+
+TEST(ParseScript, BadLinesNameFileLineAndFault) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1 jump", "unknown event \"jump\" (key, mouse, button or snap)"},
+      {"1 Key a", "unknown event \"Key\" (key, mouse, button or snap)"},
+      {"1", "missing event after the time (key, mouse, button or snap)"},
+      {"key a", "bad time \"key\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"-1 key a", "bad time \"-1\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"1.5.2 key a", "bad time \"1.5.2\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {".5 key a", "bad time \".5\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"5. key a", "bad time \"5.\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"2m key a", "bad time \"2m\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"1e3 key a", "bad time \"1e3\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"ms key a", "bad time \"ms\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"99999999999 key a", "bad time \"99999999999\" (seconds such as 2.5, 2.5s or 300ms)"},
+      {"1 key", "key: missing key"},
+      {"1 key # a comment", "key: missing key"},
+      {"1 key a b", "key: unexpected \"b\""},
+      {"1 key Esc",
+       "key: unknown key \"Esc\" (a character, a code 0 to 255, or a name such as Escape, "
+       "Enter, Up, F1)"},
+      {"1 key 300",
+       "key: unknown key \"300\" (a character, a code 0 to 255, or a name such as Escape, "
+       "Enter, Up, F1)"},
+      {"1 key \xE2\x82\xAC", "key: \"\xE2\x82\xAC\" has no code page 866 form"},
+      {"1 mouse", "mouse: missing x"},
+      {"1 mouse 10", "mouse: missing y"},
+      {"1 mouse -1 10", "mouse: bad x \"-1\" (a pixel 0 to 32767)"},
+      {"1 mouse 10 -5", "mouse: bad y \"-5\" (a pixel 0 to 32767)"},
+      {"1 mouse 10 1.5", "mouse: bad y \"1.5\" (a pixel 0 to 32767)"},
+      {"1 mouse 32768 0", "mouse: bad x \"32768\" (a pixel 0 to 32767)"},
+      {"1 mouse 1 2 3", "mouse: unexpected \"3\""},
+      {"1 button", "button: missing button number"},
+      {"1 button 3 down", "button: bad button \"3\" (0 left, 1 right, 2 middle)"},
+      {"1 button left down", "button: bad button \"left\" (0 left, 1 right, 2 middle)"},
+      {"1 button 0", "button: missing down or up"},
+      {"1 button 0 pressed", "button: \"pressed\" is not down or up"},
+      {"1 button 0 up now", "button: unexpected \"now\""},
+      {"1 snap", "snap: missing file name"},
+      {"1 snap   # nothing", "snap: missing file name"},
+  };
+  for (const Case& c : cases) {
+    // A good first line shows that the number is the bad line's own.
+    const std::string text = std::string("0 key a\n") + c.line + "\n2 key b\n";
+    try {
+      parse_script(text, "run/s.txt");
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("run/s.txt:2: ") + c.error) << c.line;
+    }
+  }
+}
+
+TEST(ParseScript, TimeGoingBackIsAnError) {
+  try {
+    parse_script("1 key a\n2s key b\n\n# later\n1500ms key c\n", "s.txt");
+    FAIL() << "accepted a time going back";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "s.txt:5: time \"1500ms\" goes back (the event before is at \"2s\")");
+  }
+}
+
+TEST(LoadScript, ReadsFileAndNamesItInErrors) {
+  test::TempDir dir;
+  const std::string path = dir.file("run.script");
+  std::ofstream(path) << "0.1 key Enter\n0.2 mouse 5 6\n";
+  std::vector<ScriptEvent> events = load_script(path);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].event.kind, Kind::MouseMove);
+
+  std::ofstream(path) << "0.1 key Enter\n0.2 wiggle\n";
+  EXPECT_THROW(
+      {
+        try {
+          load_script(path);
+        } catch (const ScriptError& e) {
+          EXPECT_EQ(std::string(e.what()),
+                    path + ":2: unknown event \"wiggle\" (key, mouse, button or snap)");
+          throw;
+        }
+      },
+      ScriptError);
+}
+
+TEST(LoadScript, UnreadableFile) {
+  test::TempDir dir;
+  const std::string missing = dir.file("none.script");
+  try {
+    load_script(missing);
+    FAIL() << "read a missing file";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), missing + ": cannot read: No such file or directory");
+  }
+  try {
+    load_script(dir.file(""));
+    FAIL() << "read a directory";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("") + ": cannot read: Is a directory");
+  }
+}
+
+}  // namespace
+}  // namespace pc
