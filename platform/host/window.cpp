@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/cp866.h"
 #include "platform/host/keyboard.h"
@@ -318,20 +320,45 @@ void initial_size(int& w, int& h) {
   w = 640, h = 480;
 }
 
+// Starts SDL's video on a display someone can see; false when there is none. Left
+// to itself SDL would fall back to its off-screen driver and report a display where
+// there is none, so unless SDL_VIDEODRIVER names a driver, only a desktop's own
+// (DISPLAY for X, WAYLAND_DISPLAY for Wayland) counts. On an X display X is named
+// outright, so that SDL does not probe for Wayland (which complains on stderr).
+bool start_video() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = asked && *asked;
+  if (!chosen) {
+    const bool x = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+    if (!x && !wayland) return false;
+    if (wayland)
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    else
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  set_hints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = current ? current : "";
+  if (SDL_GetNumVideoDisplays() < 1 || (!chosen && (driver == "offscreen" || driver == "dummy"))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool display_available() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  set_hints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool any = SDL_GetNumVideoDisplays() > 0;
+  if (!start_video()) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return any;
+  return true;
 }
 
 std::unique_ptr<Window> open_window(const std::string& title) {
-  set_hints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (!start_video()) return nullptr;
   int w, h;
   initial_size(w, h);
   SDL_Window* window =

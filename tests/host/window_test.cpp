@@ -67,17 +67,56 @@ TEST(WindowLayout, ScreenToArgbThroughPaletteWithPitch) {
   EXPECT_EQ(out[5], 0xDEADBEEFu);
 }
 
+// Sets an environment variable (or unsets it, for nullptr) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (before_)
+      setenv(name_, before_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
 TEST(Window, NoDisplayMeansNoWindow) {
-  const char* before = std::getenv("SDL_VIDEODRIVER");
-  const std::optional<std::string> saved =
-      before ? std::optional<std::string>(before) : std::nullopt;
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  {
+    const ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
+    EXPECT_FALSE(display_available());
+    EXPECT_EQ(open_window("a000 test"), nullptr);
+  }
+  // SDL would fall back to its off-screen driver; that is no display to anyone.
+  const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  const ScopedEnv x("DISPLAY", nullptr);
+  const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
   EXPECT_FALSE(display_available());
   EXPECT_EQ(open_window("a000 test"), nullptr);
-  if (saved)
-    setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-  else
-    unsetenv("SDL_VIDEODRIVER");
+}
+
+// Named outright, SDL's off-screen driver is taken: windows without a desktop. It
+// loads the GL libraries, whose leftovers at exit a leak checker blames on the test,
+// so it runs with the display tests, where the runner allows for that.
+TEST(WindowOffScreen, TakenWhenAskedFor) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs with the display tests";
+  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  const ScopedEnv x("DISPLAY", nullptr);
+  EXPECT_TRUE(display_available());
+  std::unique_ptr<Window> w = open_window("a000 test");
+  ASSERT_NE(w, nullptr);
+  w->present(test::pattern_screen(320, 200, 256));
+  std::vector<InputEvent> events;
+  w->poll(events);
+  EXPECT_TRUE(events.empty());
 }
 
 // The rest needs a display (the test suite runs one under Xvfb when it can).
