@@ -7,6 +7,15 @@
 //
 // Times are virtual seconds from program start: "2.5", "2.5s", "300ms". '#' starts
 // a comment. Events are kept in file order and must not go back in time.
+//
+// A '#' starts a comment at the start of a line or after a blank, so a file name may
+// hold one ("shot#1.png"); the '#' key is "35". A key is one character (its code and
+// the scan code of the US key that types it; a character outside ASCII types its
+// code page 866 byte with scan code 0), a decimal code of two or more digits ("65",
+// "007"; a single digit is the digit's own key), or a name in any case: Escape Enter
+// Space Backspace Tab Up Down Left Right Home End PgUp PgDn Ins Del F1..F12. The
+// file name of snap is the rest of the line, blanks inside it kept. Several events
+// may share a time; they happen in file order.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "platform/cp866.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/snapshot.h"
 #include "platform/host/window_layout.h"
 
 namespace pc {
@@ -140,6 +141,8 @@ class SdlWindow final : public Window {
   }
 
   void present(const ShownScreen& screen) override {
+    if (std::optional<std::string> fault = screen_fault(screen))
+      throw HostError("window: cannot show " + *fault);
     const bool same_size = screen.width == shown_.width && screen.height == shown_.height;
     const bool same =
         same_size && screen.pixels == shown_.pixels &&
@@ -147,7 +150,6 @@ class SdlWindow final : public Window {
     if (same && !redraw_) return;
     const bool new_texture = !same_size || !texture_;
     if (new_texture) make_texture(screen.width, screen.height);
-    if (!texture_) return;
     if (!same || new_texture) upload(screen);
     if (!same) shown_ = screen;
     redraw_ = false;
@@ -196,7 +198,8 @@ class SdlWindow final : public Window {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  width, height);
-    if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    if (!texture_) throw HostError(std::string("window: cannot make a texture: ") + SDL_GetError());
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   }
 
   void upload(const ShownScreen& screen) {

@@ -16,6 +16,7 @@ namespace pc {
 class Window {
  public:
   virtual ~Window() = default;
+  // Throws HostError for a screen that cannot be shown.
   virtual void present(const ShownScreen& screen) = 0;
   // Appends pending input (keys, mouse, window close as Escape).
   virtual void poll(std::vector<InputEvent>& out) = 0;

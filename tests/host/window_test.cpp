@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/host/snapshot.h"
 #include "platform/host/window_layout.h"
 #include "tests/host/screens.h"
 
@@ -269,6 +270,13 @@ TEST_F(WindowOnDisplay, CloseIsEscapeAndAltEnterTogglesFullScreen) {
     EXPECT_EQ(e.kind, InputEvent::Kind::MouseMove);
   EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
+TEST_F(WindowOnDisplay, RefusesAScreenWithTooFewPixels) {
+  ShownScreen broken = screen_;
+  broken.pixels.resize(100);
+  EXPECT_THROW(window_->present(broken), HostError);
+  window_->present(screen_);
 }
 
 }  // namespace
