@@ -41,14 +41,13 @@ class GifRecorder final : public Recorder {
  public:
   GifRecorder(std::string path, GifFileType* gif) : path_(std::move(path)), gif_(gif) {}
 
+  // A run that ends without finish() still leaves a playable file, if it can.
   ~GifRecorder() override {
-    if (!gif_) return;
-    // A run that ends without finish() still leaves a playable file.
     try {
       finish(last_ns_);
-    } catch (const HostError&) {
-      close_file();
+    } catch (...) {
     }
+    if (gif_) close_file();
   }
 
   void start() {
@@ -207,12 +206,10 @@ class GifRecorder final : public Recorder {
     const int described = EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, map);
     GifFreeMapObject(map);
     check(described);
-    // EGifPutLine masks the pixels it is given to the table size, so it gets a copy.
-    line_.resize(gif_width);
-    for (int y = r.top; y < r.top + r.height; ++y) {
-      std::memcpy(line_.data(), &scaled_[size_t(y) * gif_width + size_t(r.left)], size_t(r.width));
-      check(EGifPutLine(gif_, line_.data(), r.width));
-    }
+    // EGifPutLine masks the pixels to the table size in place; screen_fault has made
+    // sure that changes none of them.
+    for (int y = r.top; y < r.top + r.height; ++y)
+      check(EGifPutLine(gif_, &scaled_[size_t(y) * gif_width + size_t(r.left)], r.width));
 
     shown_ = scaled_;
     shown_bits_ = bits;
@@ -226,7 +223,7 @@ class GifRecorder final : public Recorder {
   uint64_t start_ns_ = 0, last_ns_ = 0;
   ShownScreen pending_;           // the picture on screen since pending_start_cs_
   int64_t pending_start_cs_ = 0;  // from the first frame
-  std::vector<uint8_t> scaled_, shown_, line_;
+  std::vector<uint8_t> scaled_, shown_;
   std::vector<int> column_;
   int shown_bits_ = 0;
   GifColorType shown_palette_[256]{};

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -145,8 +144,7 @@ class SdlWindow final : public Window {
       throw HostError("window: cannot show " + *fault);
     const bool same_size = screen.width == shown_.width && screen.height == shown_.height;
     const bool same =
-        same_size && screen.pixels == shown_.pixels &&
-        std::memcmp(screen.palette.data(), shown_.palette.data(), sizeof screen.palette) == 0;
+        same_size && screen.pixels == shown_.pixels && screen.palette == shown_.palette;
     if (same && !redraw_) return;
     const bool new_texture = !same_size || !texture_;
     if (new_texture) make_texture(screen.width, screen.height);
