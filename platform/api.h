@@ -44,6 +44,14 @@ FarPtr far_routine(void (*fn)(Regs&));
 // Charges the time of n operations on software reals.
 inline void charge_real_ops(uint32_t n) { machine().clock.charge(uint64_t(n) * machine().profile().real_op_ns); }
 
+// The run-time library's random generator: a 32-bit linear congruential sequence
+// seeded by A000_SEED, so that a run with a given seed repeats exactly.
+inline uint16_t random(uint16_t range) {
+  uint32_t& seed = machine().rand_seed;
+  seed = seed * 134775813u + 1;
+  return uint16_t((uint64_t(seed) * range) >> 32);
+}
+
 // Per-module state of the running program.
 template <class T>
 T& module() {

@@ -77,6 +77,7 @@ Machine::Machine(const Settings& settings)
   ram_[0x449] = 0x03;
   ram_[0x44A] = 80;
   start_ticks_ = settings.ticks ? *settings.ticks : 0x80000;
+  rand_seed = settings.seed ? uint32_t(*settings.seed) : uint32_t(std::time(nullptr));
 
   // Every vector points at an IRET in the ROM until something is installed.
   ram_[kIretStub.linear()] = 0xCF;

@@ -185,6 +185,7 @@ class Machine {
   MouseState mouse;
   ConsoleState console;
   std::array<std::optional<OpenFile>, 20> files;  // DOS handles; 0-4 are the standard ones
+  uint32_t rand_seed = 0;  // the run-time library's random generator (A000_SEED)
 
   uint8_t* ram() { return ram_.data(); }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include "platform/settings.h"
 
@@ -57,6 +59,25 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
       EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
     }
   }
+}
+
+}  // namespace
+
+#include "test_machine.h"
+
+namespace {
+
+TEST(Random, SeedMakesTheSequenceRepeatAndStaysInRange) {
+  pc::Settings s;
+  s.seed = 42;
+  std::vector<uint16_t> first, second;
+  for (auto* out : {&first, &second}) {
+    TestMachine t(s);
+    for (int i = 0; i < 100; ++i) out->push_back(pc::random(10));
+  }
+  EXPECT_EQ(first, second);
+  for (uint16_t v : first) EXPECT_LT(v, 10);
+  EXPECT_GT(std::set<uint16_t>(first.begin(), first.end()).size(), 5u);
 }
 
 }  // namespace
