@@ -1,0 +1,233 @@
+#include "vga/screen256.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vga {
+namespace {
+
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+
+// A bad block number is the calling program's fault, not the user's: say which and stop.
+[[noreturn]] void misuse(const char* operation, unsigned b) {
+  std::fprintf(stderr, "Screen256: %s with block %u, which is not a block in use\n", operation, b);
+  std::abort();
+}
+
+VBlock& block_in_use(const char* operation, uint8_t b) {
+  if (b < 1 || b > MaxVBlocks || vblock(b).Free) misuse(operation, b);
+  return vblock(b);
+}
+
+void video_bios(uint16_t ax, uint16_t bx = 0) {
+  pc::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  pc::intr(0x10, r);
+}
+
+// A block can be no larger than one segment; a larger request is short of memory by
+// at least what lies beyond the segment.
+void get_mem_checked(pc::FarPtr& p, uint32_t size) {
+  const int32_t largest = int32_t(std::min<uint32_t>(pc::maxavail(), 0xFFFF));
+  if (largest < int32_t(size))
+    Fatal256("Not enough memory :" + std::to_string(int32_t(size) - largest) + " Byte");
+  p = pc::getmem(size, "GetMemChecked256");
+}
+
+// Waits until the tick count is more than `ticks` past LastTick. The count goes back
+// to 0 at midnight; a count below LastTick can only mean that, and ends the wait.
+void wait_ticks_past(int32_t ticks) {
+  const int32_t last = screen256().LastTick;
+  for (;;) {
+    const int32_t now = ReadTicks256();
+    const int32_t elapsed = int32_t(uint32_t(now) - uint32_t(last));  // signed, as 32-bit wraps
+    if (elapsed > ticks || now < last) return;
+  }
+}
+
+// One step of a fade: the palette at k/64 of its brightness, shown at the next tick.
+void fade_step(uint16_t k) {
+  Screen256State& s = screen256();
+  Palette256 step;
+  for (size_t i = 0; i < step.size(); ++i) step[i] = uint8_t(uint16_t(s.ScreenPalette[i] * k) >> 6);
+  wait_ticks_past(0);
+  s.LastTick = ReadTicks256();
+  SetDac256(step);
+}
+
+}  // namespace
+
+VBlock& vblock(uint8_t b) {
+  if (b < 1 || b > MaxVBlocks) misuse("table access", b);
+  return screen256().VBlocks[b - 1];
+}
+
+int32_t ReadTicks256() {
+  const uint16_t low = pc::peekw({0x0040, 0x006C});
+  const uint16_t high = pc::peekw({0x0040, 0x006E});
+  return int32_t(uint32_t(high) << 16 | low);
+}
+
+bool InitScreen256() {
+  pc::Regs r;
+  r.ax = 0x1A00;
+  pc::intr(0x10, r);
+  if (r.al() != 0x1A) return false;
+  video_bios(0x0013);
+  SetBlackPalette256();
+  return true;
+}
+
+void CloseScreen256() {
+  video_bios(0x0003);
+  video_bios(0x1202, 0x0030);
+}
+
+void InitVBlocks() {
+  Screen256State& s = screen256();
+  for (VBlock& e : s.VBlocks) e.Free = 1;
+  VBlock& screen = vblock(ScreenBlock);
+  screen.Free = 0;
+  screen.Width = ScreenWidth;
+  screen.Height = ScreenHeight;
+  screen.Data = ScreenBase;
+  SetTarget(ScreenBlock);
+}
+
+void NewVBlock(uint8_t& b, uint16_t width, uint16_t height) {
+  uint8_t found = 0;
+  for (uint8_t i = 1; i <= MaxVBlocks && !found; ++i)
+    if (vblock(i).Free) found = i;
+  if (!found) Fatal256("Not enough VBlocks");
+  b = found;
+  VBlock& e = vblock(b);
+  e.Free = 0;
+  e.Width = width;
+  e.Height = height;
+  get_mem_checked(e.Data, uint32_t(width) * height);
+}
+
+void FreeVBlock(uint8_t& b) {
+  VBlock& e = block_in_use("FreeVBlock", b);
+  if (b == ScreenBlock) misuse("FreeVBlock", b);
+  pc::freemem(e.Data, uint32_t(e.Width) * e.Height);
+  e.Free = 1;
+}
+
+void SetTarget(uint8_t b) {
+  const VBlock& e = block_in_use("SetTarget", b);
+  Screen256State& s = screen256();
+  s.TargetBlock = b;
+  s.TargetBase = e.Data;
+  s.TargetWidth = e.Width;
+  s.TargetHeight = e.Height;
+}
+
+void PutVBlock(uint8_t b, int16_t x, int16_t y) {
+  const VBlock& e = block_in_use("PutVBlock", b);
+  const uint16_t w = e.Width, h = e.Height;
+  if (w == 0 || h == 0) return;
+  const Screen256State& s = screen256();
+  pc::FarPtr src = e.Data;
+  pc::FarPtr dst = s.TargetBase + uint16_t(y * s.TargetWidth + x);
+  // Rows as wide as the target follow each other there too: one move does them all.
+  if (w == s.TargetWidth) return pc::move_far(src, dst, uint16_t(w * h));
+  const uint16_t skip = uint16_t(s.TargetWidth - w);
+  for (uint16_t row = 0; row < h; ++row) {
+    pc::move_far(src, dst, w);
+    src += w;
+    dst += uint16_t(w + skip);
+  }
+}
+
+void GetVBlock(uint8_t b, int16_t x, int16_t y) {
+  const VBlock& e = block_in_use("GetVBlock", b);
+  const uint16_t w = e.Width, h = e.Height;
+  if (w == 0 || h == 0) return;
+  const Screen256State& s = screen256();
+  pc::FarPtr src = s.TargetBase + uint16_t(y * s.TargetWidth + x);
+  pc::FarPtr dst = e.Data;
+  if (w == s.TargetWidth) return pc::move_far(src, dst, uint16_t(w * h));
+  const uint16_t skip = uint16_t(s.TargetWidth - w);
+  for (uint16_t row = 0; row < h; ++row) {
+    pc::move_far(src, dst, w);
+    src += uint16_t(w + skip);
+    dst += w;
+  }
+}
+
+void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+  const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+  const int ax = std::abs(x2 - x1), ay = std::abs(y2 - y1);
+  const bool x_major = ax >= ay;
+  const int major = x_major ? ax : ay, minor = x_major ? ay : ax;
+  const int straight_x = x_major ? sx : 0, straight_y = x_major ? 0 : sy;
+  int d = 2 * minor - major;
+  int x = x1, y = y1;
+  const Screen256State& s = screen256();
+  for (int i = 0; i <= major; ++i) {
+    // The target is read for every pixel: the pointer's event routine may switch it.
+    if (uint16_t(x) < s.TargetWidth && uint16_t(y) < s.TargetHeight)
+      pc::pokeb(s.TargetBase + uint16_t(y * s.TargetWidth + x), colour);
+    if (d >= 0) {
+      x += sx;
+      y += sy;
+      d += 2 * (minor - major);
+    } else {
+      x += straight_x;
+      y += straight_y;
+      d += 2 * minor;
+    }
+  }
+}
+
+void SetDac256(const Palette256& palette) {
+  pc::outp(kDacWriteIndex, 0);
+  pc::cli();
+  // Half the table per vertical retrace, so that no colour changes while it is drawn.
+  for (size_t half = 0; half < 2; ++half) {
+    while (!(pc::inp(kInputStatus1) & kVerticalRetrace)) {
+    }
+    for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(kDacData, palette[i]);
+  }
+  pc::sti();
+}
+
+void SetBlackPalette256() {
+  SetDac256(Palette256{});
+}
+
+void ShowPalette256() {
+  SetDac256(screen256().ScreenPalette);
+}
+
+void FadeIn256() {
+  for (uint16_t k = 1; k <= 64; ++k) fade_step(k);
+}
+
+void FadeOut256() {
+  for (uint16_t k = 64; k >= 1; --k) fade_step(k);
+}
+
+void FrameWait256() {
+  if (ReadTicks256() > 5) wait_ticks_past(screen256().FrameTicks);
+  screen256().LastTick = ReadTicks256();
+}
+
+void GetMemChecked256(pc::FarPtr& p, uint16_t size) {
+  get_mem_checked(p, size);
+}
+
+void Fatal256(std::string_view message) {
+  CloseScreen256();
+  pc::crt_writeln(message);
+  pc::halt(1);
+}
+
+}  // namespace vga
