@@ -1,0 +1,99 @@
+#include "tools/sprview/contact_sheet.h"
+
+#include <algorithm>
+
+#include "tools/pcxfile/palettes.h"
+#include "tools/pcxfile/pcx.h"
+
+namespace sprview {
+
+using pcxfile::FormatError;
+using pcxfile::Rgb;
+using pcxfile::Sprite;
+using pcxfile::SpriteFormat;
+
+namespace {
+
+constexpr int kMargin = 6;
+constexpr int kCheckerSide = 4;
+constexpr Rgb kBackground{40, 40, 48};
+constexpr Rgb kCheckerLight{200, 200, 200}, kCheckerDark{150, 150, 150};
+
+const char* name(SpriteFormat f) {
+  return f == SpriteFormat::Planar ? "planar" : "byte-per-pixel";
+}
+
+}  // namespace
+
+SpriteSet read_sprite_set(const std::string& path, std::optional<SpriteFormat> format) {
+  const std::vector<uint8_t> file = pcxfile::read_file(path);
+  if (file.empty()) throw FormatError(path + ": empty, no sprite records");
+  if (format) {
+    try {
+      return {*format, pcxfile::parse_sprites(file, *format)};
+    } catch (const FormatError& e) {
+      throw FormatError(path + ": not a " + name(*format) + " sprite file: " + e.what());
+    }
+  }
+  std::vector<SpriteSet> readable;
+  std::string faults;
+  for (SpriteFormat f : {SpriteFormat::Planar, SpriteFormat::BytePerPixel}) {
+    try {
+      readable.push_back({f, pcxfile::parse_sprites(file, f)});
+    } catch (const FormatError& e) {
+      faults += std::string(faults.empty() ? "" : "; ") + "as " + name(f) + ": " + e.what();
+    }
+  }
+  if (readable.empty()) throw FormatError(path + ": damaged sprite file (" + faults + ")");
+  if (readable.size() > 1)
+    throw FormatError(path + ": reads as either format; say which with --format");
+  return readable.front();
+}
+
+std::vector<Rgb> sheet_palette(SpriteFormat format, const std::string& pcx_path) {
+  std::vector<Rgb> palette = !pcx_path.empty()                ? pcxfile::read_pcx(pcx_path).palette
+                             : format == SpriteFormat::Planar ? pcxfile::ega_palette()
+                                                              : pcxfile::default_palette256();
+  palette.resize(256);
+  return palette;
+}
+
+RgbPicture contact_sheet(const std::vector<Sprite>& sprites, const std::vector<Rgb>& palette,
+                         int scale, int columns) {
+  int cell_w = 1, cell_h = 1;
+  for (const Sprite& s : sprites) {
+    cell_w = std::max(cell_w, s.width * scale);
+    cell_h = std::max(cell_h, s.height * scale);
+  }
+  cell_w += kMargin;
+  cell_h += kMargin;
+  const int count = std::max<int>(1, int(sprites.size()));
+  const int across = std::min(columns, count);
+  const int down = (count + across - 1) / across;
+  RgbPicture sheet{across * cell_w + kMargin, down * cell_h + kMargin, {}};
+  sheet.rgb.resize(size_t(sheet.width) * size_t(sheet.height) * 3);
+  auto put = [&sheet](int x, int y, Rgb c) {
+    uint8_t* p = &sheet.rgb[(size_t(y) * size_t(sheet.width) + size_t(x)) * 3];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+  };
+  for (int y = 0; y < sheet.height; ++y)
+    for (int x = 0; x < sheet.width; ++x) put(x, y, kBackground);
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const Sprite& s = sprites[i];
+    const int left = kMargin + int(i) % across * cell_w, top = kMargin + int(i) / across * cell_h;
+    for (int y = 0; y < s.height * scale; ++y)
+      for (int x = 0; x < s.width * scale; ++x) {
+        const int sx = x / scale, sy = y / scale;
+        const bool light = (x / kCheckerSide + y / kCheckerSide) % 2 == 0;
+        put(left + x, top + y,
+            s.drawn(sx, sy) ? palette[s.colour(sx, sy)]
+            : light         ? kCheckerLight
+                            : kCheckerDark);
+      }
+  }
+  return sheet;
+}
+
+}  // namespace sprview

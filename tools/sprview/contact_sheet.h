@@ -1,0 +1,38 @@
+// What sprview does: reads the records of a sprite file, in either format, and lays
+// the sprites out on a contact sheet, transparent pixels shown as a checkerboard.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pcxfile/image.h"
+#include "tools/pcxfile/sprite_file.h"
+
+namespace sprview {
+
+struct SpriteSet {
+  pcxfile::SpriteFormat format = pcxfile::SpriteFormat::Planar;
+  std::vector<pcxfile::Sprite> sprites;
+};
+
+// With no format given, the file must read as exactly one of the two formats.
+// Throws pcxfile::FormatError for a damaged, empty or ambiguous file.
+SpriteSet read_sprite_set(const std::string& path,
+                          std::optional<pcxfile::SpriteFormat> format = std::nullopt);
+
+// The palette to show a set with: the palette of a PCX picture when one is named,
+// else the EGA colours for planar sprites and a default 256 for byte-per-pixel
+// ones; padded with black to 256 entries, so every index shows.
+std::vector<pcxfile::Rgb> sheet_palette(pcxfile::SpriteFormat format, const std::string& pcx_path);
+
+struct RgbPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+};
+
+// Sprites in rows of `columns` cells, each pixel `scale` x `scale`.
+RgbPicture contact_sheet(const std::vector<pcxfile::Sprite>& sprites,
+                         const std::vector<pcxfile::Rgb>& palette, int scale, int columns);
+
+}  // namespace sprview

@@ -1,0 +1,50 @@
+// sprview: shows the records of a planar or byte-per-pixel sprite file (or a joined
+// set) as a PNG contact sheet. Exit codes: 0 done, 1 the file is damaged or cannot
+// be read or written, 2 wrong command line.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "tools/pcxfile/png_io.h"
+#include "tools/sprview/contact_sheet.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Draws the sprites of a sprite file as a PNG contact sheet, transparent pixels as a\n"
+      "checkerboard. The format (planar 16-colour or byte-per-pixel 256-colour) is found\n"
+      "from the file unless given.",
+      "sprview"};
+  std::string input, output, palette_pcx, format = "auto";
+  int scale = 4, columns = 8;
+  app.add_option("input", input, "sprite file: one record or several joined")->required();
+  app.add_option("output", output, "PNG contact sheet to write")->required();
+  app.add_option("-p,--palette", palette_pcx, "PCX picture whose palette shows the colours")
+      ->check(CLI::ExistingFile);
+  app.add_option("-f,--format", format, "auto, planar or bpp")
+      ->check(CLI::IsMember({"auto", "planar", "bpp"}));
+  app.add_option("-s,--scale", scale, "screen pixels per sprite pixel")->check(CLI::Range(1, 16));
+  app.add_option("-c,--columns", columns, "sprites per row")->check(CLI::Range(1, 64));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "sprview: %s (see sprview --help)\n", e.what());
+    return 2;
+  }
+  std::optional<pcxfile::SpriteFormat> chosen;
+  if (format == "planar") chosen = pcxfile::SpriteFormat::Planar;
+  if (format == "bpp") chosen = pcxfile::SpriteFormat::BytePerPixel;
+  try {
+    const sprview::SpriteSet set = sprview::read_sprite_set(input, chosen);
+    const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(set.format, palette_pcx);
+    const sprview::RgbPicture sheet = sprview::contact_sheet(set.sprites, palette, scale, columns);
+    pcxfile::write_rgb_png(output, sheet.width, sheet.height, sheet.rgb);
+    std::printf("%s: %zu %s sprite records\n", input.c_str(), set.sprites.size(),
+                set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel");
+  } catch (const pcxfile::FormatError& e) {
+    std::fprintf(stderr, "sprview: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
