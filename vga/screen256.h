@@ -15,11 +15,9 @@
 #include <string_view>
 
 #include "platform/api.h"
+#include "vga/palette256.h"
 
 namespace vga {
-
-// 256 colours of red, green, blue in colour order, each a 6-bit DAC value once scaled.
-using Palette256 = std::array<uint8_t, 768>;
 
 struct VBlock {
   uint8_t Free = 1;  // 1: slot free, 0: in use

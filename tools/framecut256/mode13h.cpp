@@ -1,0 +1,57 @@
+#include "tools/framecut256/mode13h.h"
+
+namespace framecut256 {
+namespace {
+
+pc::FarPtr pixel_address(int16_t x, int16_t y) {
+  const Mode13hState& s = mode13h();
+  return s.TargetBase + uint16_t(y * s.TargetWidth + x);
+}
+
+}  // namespace
+
+bool InitMode13h() {
+  pc::Regs r;
+  r.ax = 0x1A00;
+  pc::intr(0x10, r);
+  if (r.al() != 0x1A) return false;
+  // The mode set's own colours stay until the picture's palette is loaded.
+  pc::Regs set;
+  set.ax = 0x0013;
+  pc::intr(0x10, set);
+  return true;
+}
+
+void CloseMode13h() {
+  pc::Regs r;
+  r.ax = 0x0003;
+  pc::intr(0x10, r);
+  pc::Regs lines;
+  lines.ax = 0x1202;
+  lines.bx = 0x0030;
+  pc::intr(0x10, lines);
+}
+
+void SetDacBios256(const vga::Palette256& palette) {
+  // The BIOS reads the table from memory: it is put there for the length of the call.
+  const pc::FarPtr table = pc::getmem(palette.size(), "SetDacBios256");
+  pc::machine().write_block(table, palette.data(), palette.size());
+  pc::Regs r;
+  r.ax = 0x1012;
+  r.bx = 0;
+  r.cx = 256;
+  r.es = table.seg;
+  r.dx = table.off;
+  pc::intr(0x10, r);
+  pc::freemem(table, palette.size());
+}
+
+void PutPixel256(int16_t x, int16_t y, uint8_t colour) {
+  pc::pokeb(pixel_address(x, y), colour);
+}
+
+uint8_t GetPixel256(int16_t x, int16_t y) {
+  return pc::peekb(pixel_address(x, y));
+}
+
+}  // namespace framecut256

@@ -1,0 +1,272 @@
+// Pcx256: the decoder of 256-colour PCX pictures, built with the screen unit of the
+// program that uses it. It decodes the run-length data straight into that unit's
+// target memory from a 10000-byte heap buffer, and reads the 768-byte palette at the
+// end of the file into the unit's ScreenPalette.
+//
+// The decoder exists in two variants, chosen when it is compiled by the unit's
+// `variant`:
+//   Demo    colour 0 is written like any other; file errors end the decoding quietly.
+//   Cutter  colour 0 pixels are skipped (the target keeps them); the first failing
+//           open, read, seek or close ends the program with its run-time error line
+//           and the DOS error code; LoadPalette256 ends by loading the DAC.
+//
+// The header is not trusted: rows, columns and plane lines that fall outside the
+// target (its width, its height, its Width x Height bytes of memory) are not
+// written, a header whose NPlanes, BytesPerLine or VRes is 0 decodes nothing, a file
+// that ends with a run's count byte stops there, and a file too short to hold a
+// palette leaves ScreenPalette as it was.
+//
+// A unit provides:
+//   static constexpr Pcx256Variant variant;
+//   static pc::FarPtr TargetBase();  static uint16_t TargetWidth();  static uint16_t
+//   TargetHeight(); static Palette256& ScreenPalette(); static void SetDacBios256(const
+//   Palette256&);  // called by the cutter variant
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/api.h"
+#include "vga/palette256.h"
+
+namespace vga {
+
+enum class Pcx256Variant { Demo, Cutter };
+
+static_assert(std::endian::native == std::endian::little, "PCX words are read in place");
+
+struct PcxHeader {
+  uint8_t Manufacturer;
+  uint8_t Version;
+  uint8_t Encoding;
+  uint8_t BitsPerPixel;
+  uint16_t Window[4];
+  uint16_t HRes;  // distance in bytes between the target addresses of two rows
+  uint16_t VRes;  // rows to decode
+  uint8_t EgaPalette[48];
+  uint8_t Reserved;
+  uint8_t NPlanes;        // plane lines per row
+  uint16_t BytesPerLine;  // pixels per plane line
+  uint16_t PaletteInfo;
+  uint8_t Filler[58];
+};
+static_assert(sizeof(PcxHeader) == 128);
+static_assert(offsetof(PcxHeader, HRes) == 12 && offsetof(PcxHeader, VRes) == 14);
+static_assert(offsetof(PcxHeader, NPlanes) == 65 && offsetof(PcxHeader, BytesPerLine) == 66);
+
+// The state of one decoding pass.
+template <class Unit>
+class PcxReader {
+ public:
+  static constexpr bool kCutter = Unit::variant == Pcx256Variant::Cutter;
+
+  uint16_t PcxFile = 0;
+  PcxHeader Header{};
+  pc::FarPtr Buffer;
+  uint16_t BufferSize = 0;
+  uint16_t BufferFill = 0;
+  uint16_t BufferPos = 0;
+  pc::FarPtr LineStart;
+  uint16_t Column = 0;
+  uint8_t Plane = 0;
+  uint16_t Lines = 0;
+  uint8_t RunLeft = 0;
+  uint8_t Chunk = 0;
+  uint8_t Value = 0;
+  bool LineEnd = false;
+  bool FileEnded = false;  // the file ended inside a code: nothing more to decode
+
+  // Opens the picture, takes the buffer and reads the header. False when the file
+  // did not open (the demo variant's only report of it).
+  bool OpenPcx(std::string_view name) {
+    const pc::DosResult open = pc::dos_open(name);
+    if (!checked(open, "OpenPcx")) return false;
+    PcxFile = uint16_t(open.value);
+    BufferSize = 10000;
+    Buffer = pc::getmem(BufferSize, "OpenPcx");
+    // The header is read through the buffer, which is free until the first load.
+    const pc::DosResult read = pc::dos_read(PcxFile, Buffer, sizeof(Header));
+    BufferFill = checked(read, "OpenPcx") ? uint16_t(read.value) : 0;
+    pc::machine().read_block(Buffer, reinterpret_cast<uint8_t*>(&Header), BufferFill);
+    LineStart = Unit::TargetBase();
+    Column = 0;
+    Plane = 0;
+    Lines = 0;
+    clip_width_ = Unit::TargetWidth();
+    clip_height_ = Unit::TargetHeight();
+    clip_size_ = uint32_t(clip_width_) * clip_height_;
+    row_offset_ = 0;
+    return true;
+  }
+
+  // A header that can describe a picture: anything else would decode nothing but
+  // line ends, or never reach its last row.
+  bool HeaderUsable() const {
+    return Header.NPlanes != 0 && Header.BytesPerLine != 0 && Header.VRes != 0;
+  }
+
+  // Reads the next load of the file into the buffer.
+  void LoadBuffer() {
+    const pc::DosResult read = pc::dos_read(PcxFile, Buffer, BufferSize);
+    BufferFill = checked(read, "LoadPcx256") ? uint16_t(read.value) : 0;
+    BufferPos = 0;
+  }
+
+  // One code of the run-length scheme: a pixel value below C0h, or a count byte
+  // C0h + n followed by the value of a run of n pixels.
+  void NextCode() {
+    const uint8_t b = pc::peekb(Buffer + BufferPos);
+    ++BufferPos;
+    if (b < 0xC0) {
+      RunLeft = 1;
+      Value = b;
+      return;
+    }
+    RunLeft = uint8_t(b - 0xC0);
+    if (BufferPos < BufferFill) {
+      Value = pc::peekb(Buffer + BufferPos);
+      ++BufferPos;
+      return;
+    }
+    // The count byte was the last of the load. A short load ended the file: the run
+    // has no value. Otherwise the next load starts again at the count byte.
+    RunLeft = 0;
+    if (BufferFill < BufferSize) {
+      FileEnded = true;
+      return;
+    }
+    if (!checked(pc::dos_seek(PcxFile, -1, 1), "NextCode")) FileEnded = true;
+  }
+
+  // Cuts the run at the end of the plane line.
+  void SplitRun() {
+    if (RunLeft + Column < Header.BytesPerLine) {
+      Chunk = RunLeft;
+      RunLeft = 0;
+      LineEnd = false;
+    } else {
+      Chunk = uint8_t(Header.BytesPerLine - Column);
+      RunLeft = uint8_t(RunLeft - Chunk);
+      LineEnd = true;
+    }
+  }
+
+  // Writes the chunk at the current column, where it lies inside the target.
+  void PutChunk() {
+    const uint32_t first = Column;
+    Column = uint16_t(Column + Chunk);
+    if (kCutter && Value == 0) return;
+    if (Lines >= clip_height_ || row_offset_ >= clip_size_) return;
+    const uint32_t end = std::min({first + Chunk, uint32_t(clip_width_), clip_size_ - row_offset_});
+    if (first < end) pc::fill_far(LineStart + uint16_t(first), uint16_t(end - first), Value);
+  }
+
+  // All plane lines of a row go to the same target bytes; the last plane ends the row.
+  void EndLine() {
+    Column = 0;
+    ++Plane;
+    if (Plane == Header.NPlanes) {
+      Plane = 0;
+      ++Lines;
+      LineStart += Header.HRes;
+      row_offset_ += Header.HRes;
+    }
+  }
+
+  void ClosePcx() {
+    checked(pc::dos_close(PcxFile), "ClosePcx");
+    pc::freemem(Buffer, BufferSize);
+  }
+
+ private:
+  // The demo variant goes on without the result; the cutter stops the program.
+  static bool checked(const pc::DosResult& r, std::string_view place) {
+    if (kCutter && !r.ok()) pc::run_time_error(r.error, place);
+    return r.ok();
+  }
+  template <class>
+  friend struct Pcx256;
+
+  // The target as the pass began, and how far into its memory the current row starts.
+  uint16_t clip_width_ = 0;
+  uint16_t clip_height_ = 0;
+  uint32_t clip_size_ = 0;
+  uint32_t row_offset_ = 0;
+};
+
+// The unit's operations.
+template <class Unit>
+struct Pcx256 {
+  static constexpr bool kCutter = Unit::variant == Pcx256Variant::Cutter;
+
+  // Decodes the picture into the target.
+  static void LoadPcx256(std::string_view name) {
+    PcxReader<Unit> r;
+    if (!r.OpenPcx(name)) return;
+    if (!r.HeaderUsable()) return r.ClosePcx();
+    while (r.BufferFill != 0) {
+      r.LoadBuffer();
+      while (r.BufferPos < r.BufferFill) {
+        r.NextCode();
+        if (r.FileEnded) return r.ClosePcx();
+        while (r.RunLeft > 0) {
+          r.SplitRun();
+          r.PutChunk();
+          if (r.LineEnd) {
+            r.EndLine();
+            if (r.Lines == r.Header.VRes) return r.ClosePcx();
+          }
+        }
+      }
+    }
+    r.ClosePcx();
+  }
+
+  // Reads the palette from the end of the file into ScreenPalette and scales it;
+  // the cutter variant then loads the DAC from it.
+  static void LoadPalette256(std::string_view name) {
+    const pc::DosResult open = pc::dos_open(name);
+    if (!PcxReader<Unit>::checked(open, "LoadPalette256")) return;
+    const auto file = uint16_t(open.value);
+    const bool read = read_palette(file);
+    PcxReader<Unit>::checked(pc::dos_close(file), "LoadPalette256");
+    if (!read) return;
+    ScalePalette256();
+    if constexpr (kCutter) Unit::SetDacBios256(Unit::ScreenPalette());
+  }
+
+  // 8-bit file values to 6-bit DAC values.
+  static void ScalePalette256() {
+    for (uint8_t& v : Unit::ScreenPalette()) v = uint8_t(v >> 2);
+  }
+
+ private:
+  // The marker byte and the 768 palette bytes at the end of the file; false, with
+  // ScreenPalette unchanged, when the file has no room for them or they cannot be read.
+  static bool read_palette(uint16_t file) {
+    const pc::DosResult size = pc::dos_size(file);
+    if (!PcxReader<Unit>::checked(size, "LoadPalette256") || size.value < 769) return false;
+    if (!PcxReader<Unit>::checked(pc::dos_seek(file, int32_t(size.value - 769)), "LoadPalette256"))
+      return false;
+    // The file's bytes reach memory through a buffer of the heap, held for this call.
+    const std::optional<pc::FarPtr> buffer =
+        kCutter ? pc::getmem(769, "LoadPalette256") : pc::try_getmem(769);
+    if (!buffer) return false;
+    const pc::DosResult marker = pc::dos_read(file, *buffer, 1);
+    bool read = PcxReader<Unit>::checked(marker, "LoadPalette256");
+    if (read) {
+      const pc::DosResult colours = pc::dos_read(file, *buffer + 1, 768);
+      read = PcxReader<Unit>::checked(colours, "LoadPalette256") && colours.value == 768;
+    }
+    if (read) pc::machine().read_block(*buffer + 1, Unit::ScreenPalette().data(), 768);
+    pc::freemem(*buffer, 769);
+    return read;
+  }
+};
+
+}  // namespace vga
