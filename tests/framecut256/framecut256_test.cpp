@@ -1,0 +1,185 @@
+// The cutter's steps and its decoder's checked file operations, run in the test.
+#include "tools/framecut256/framecut256.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/framecut256/sheets.h"
+#include "tests/host/temp_dir.h"
+#include "tests/platform/test_machine.h"
+#include "tools/framecut256/mode13h.h"
+#include "tools/framecut256/pcx256_cutter.h"
+
+namespace {
+
+using framecut256::framecut;
+
+std::string error_line(int code, const char* place) {
+  return "Runtime error " + std::to_string(code) + " at " + place + ".\r\n";
+}
+
+TEST(FixPicName, ForcesThePcxExtensionAtTheFirstDot) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"KLUE", "KLUE.PCX"},
+      {"KLUE.BMP", "KLUE.PCX"},
+      {"klue.pcx", "klue.PCX"},
+      {"PIC.DAT", "PIC.PCX"},
+      {"a.b.c", "a.PCX"},
+      {"GAME.V2\\PIC", "GAME.PCX"},
+      {"", ".PCX"},
+      {std::string(77, 'n'), std::string(77, 'n') + ".P"},
+  };
+  for (const auto& [given, want] : cases) {
+    std::string name = given;
+    framecut256::FixPicName(name);
+    EXPECT_EQ(name, want) << given;
+  }
+}
+
+struct Cutter : ::testing::Test {
+  Cutter() { EXPECT_TRUE(framecut256::InitMode13h()); }
+  void show(const framecut_test::Sheet& sheet) {
+    std::copy(sheet.pixels.begin(), sheet.pixels.end(), t.m.adapter.bytes());
+  }
+  TestMachine t;
+};
+
+TEST_F(Cutter, DetectFindsTheEdgesWhereTheyStopBeingColour15) {
+  framecut_test::Sheet sheet;
+  sheet.frame(0, 20, 30);
+  sheet.frame(22, 23, 5);  // a top edge of two pixels
+  sheet.set(25, 0, 15);    // a single pixel: the end of the row
+  sheet.set(25, 1, 15);
+  show(sheet);
+  auto& s = framecut();
+  EXPECT_TRUE(framecut256::Detect());
+  EXPECT_EQ(s.X2, 20);
+  EXPECT_EQ(s.Y2, 30);
+  s.X1 = 22;
+  EXPECT_TRUE(framecut256::Detect());
+  EXPECT_EQ(s.X2, 23);
+  EXPECT_EQ(s.Y2, 5);
+  s.X1 = 25;
+  EXPECT_FALSE(framecut256::Detect());
+  s.X1 = 26;
+  EXPECT_FALSE(framecut256::Detect());
+}
+
+TEST_F(Cutter, DetectStopsAtTheScreensEdges) {
+  framecut_test::Sheet sheet;
+  sheet.frame(0, 319, 199);
+  show(sheet);
+  auto& s = framecut();
+  EXPECT_TRUE(framecut256::Detect());
+  EXPECT_EQ(s.X2, 319);  // not on into row 1, whose first pixel is colour 15 too
+  EXPECT_EQ(s.Y2, 199);
+  for (int16_t x1 : {320, 321, 400}) {
+    s.X1 = x1;
+    EXPECT_FALSE(framecut256::Detect()) << x1;
+  }
+}
+
+TEST_F(Cutter, ALeftEdgeOfOnePixelEndsTheSearch) {
+  framecut_test::Sheet sheet;
+  for (int x = 0; x < 10; ++x) sheet.set(x, 0, 15);
+  show(sheet);
+  EXPECT_FALSE(framecut256::Detect());
+}
+
+TEST_F(Cutter, FramecutCopiesTheInsideMarksItAndMovesOn) {
+  pc::test::TempDir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.file(""));
+  framecut_test::Sheet sheet;
+  sheet.frame(0, 9, 6);
+  show(sheet);
+  auto& s = framecut();
+  s.FileName = "A_x";
+  ASSERT_TRUE(framecut256::Detect());
+  const uint32_t heap = pc::memavail();
+  framecut256::Init();
+  framecut256::Framecut();
+  EXPECT_EQ(pc::memavail(), heap);
+  EXPECT_EQ(pcx_test::read_file(dir.file("A_x")), sheet.record(0, 9, 6));
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool inside = x > 0 && x < 9 && y > 0 && y < 6;
+      const uint8_t want = inside && sheet.at(x, y) != 0 ? 14 : sheet.at(x, y);
+      ASSERT_EQ(t.m.adapter.bytes()[y * 320 + x], want) << x << "," << y;
+    }
+  EXPECT_EQ(s.X1, 11);
+  EXPECT_EQ(s.FileName, "B_x");
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(Cutter, ARecordPast32767BytesIsRefusedBeforeItsFileExists) {
+  pc::test::TempDir dir;
+  auto& s = framecut();
+  s.FileName = dir.file("A_big");
+  struct Case {
+    int16_t x2, y2;
+    int exit;
+  };
+  // 181 x 181 + 6 = 32767 fits; one pixel more in each row does not.
+  for (const Case& c : {Case{182, 182, -1}, Case{183, 182, 201}, Case{201, 171, 201}}) {
+    s.X1 = 0;
+    s.X2 = c.x2;
+    s.Y2 = c.y2;
+    std::remove(s.FileName.c_str());
+    EXPECT_EQ(exit_code_of([] { framecut256::Init(); }), c.exit) << c.x2 << "x" << c.y2;
+    struct stat st;
+    EXPECT_EQ(stat(s.FileName.c_str(), &st) == 0, c.exit == -1);
+    if (c.exit == -1) framecut256::WriteFl();
+  }
+  EXPECT_NE(t.m.output().find(error_line(201, "Init")), std::string::npos);
+}
+
+TEST_F(Cutter, AShortSpriteWriteIsError101) {
+  auto& s = framecut();
+  s.FileName = "/dev/full";
+  s.X2 = 5;
+  s.Y2 = 5;
+  framecut256::Init();
+  EXPECT_EQ(exit_code_of([] { framecut256::WriteFl(); }), 101);
+  EXPECT_EQ(t.m.output(), error_line(101, "WriteFl"));
+}
+
+// The decoder of the cutter checks every file operation.
+TEST_F(Cutter, FileErrorsOfTheDecoderEndTheProgramWithTheirDosCode) {
+  pc::test::TempDir dir;
+  framecut_test::Sheet().write(dir.file("ro.pcx"));
+  chmod(dir.file("ro.pcx").c_str(), 0444);
+  mkdir(dir.file("dir.pcx").c_str(), 0755);
+  const std::pair<std::string, int> cases[] = {
+      {dir.file("missing.pcx"), 2},
+      {dir.file("nodir/pic.pcx"), 3},
+      {dir.file("dir.pcx"), 5},
+      {dir.file("ro.pcx"), 5},
+  };
+  for (const auto& [path, code] : cases) {
+    {
+      TestMachine fresh;
+      ASSERT_TRUE(framecut256::InitMode13h());
+      EXPECT_EQ(exit_code_of([&] { framecut256::LoadPcx256(path); }), code) << path;
+      EXPECT_EQ(fresh.m.output(), error_line(code, "OpenPcx")) << path;
+      EXPECT_EQ(fresh.m.adapter.mode, pc::VideoMode::Vga) << "the screen stays in mode 13h";
+    }
+    TestMachine fresh;
+    EXPECT_EQ(exit_code_of([&] { framecut256::LoadPalette256(path); }), code) << path;
+    EXPECT_EQ(fresh.m.output(), error_line(code, "LoadPalette256")) << path;
+  }
+}
+
+TEST(CutterDecoder, AHeapTooSmallForTheBufferIsError203) {
+  pc::test::TempDir dir;
+  framecut_test::Sheet().write(dir.file("pic.pcx"));
+  pc::Settings s;
+  s.heap_bytes = 8192;
+  TestMachine t(s);
+  EXPECT_EQ(exit_code_of([&] { framecut256::LoadPcx256(dir.file("pic.pcx")); }), 203);
+  EXPECT_EQ(t.m.output(), error_line(203, "OpenPcx"));
+}
+
+}  // namespace
