@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "tests/artist_tools/run.h"
+#include "tools/pcxfile/png_io.h"
+#include "tools/pcxfile/sprite_file.h"
+#include "tools/sprview/contact_sheet.h"
+
+namespace artist_tools {
+namespace {
+
+using pcxfile::Sprite;
+using pcxfile::SpriteFormat;
+
+Sprite diagonal(int w, int h, uint8_t colour) {
+  Sprite s(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.set(x, y, x >= y ? colour : 0, x >= y);
+  return s;
+}
+
+void write_set(const std::string& path, SpriteFormat format, const std::vector<Sprite>& sprites) {
+  std::vector<uint8_t> file;
+  for (const Sprite& s : sprites) {
+    const std::vector<uint8_t> r = format == SpriteFormat::Planar ? pcxfile::encode_planar_sprite(s)
+                                                                  : pcxfile::encode_bpp_sprite(s);
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  pcxfile::write_file(path, file);
+}
+
+TEST(Sprview, ReadsBothFormatsAndSaysHowManyRecords) {
+  write_set(scratch("set.spr"), SpriteFormat::Planar,
+            {diagonal(8, 8, 12), diagonal(16, 5, 9), diagonal(3, 3, 1)});
+  write_set(scratch("set256.spr"), SpriteFormat::BytePerPixel,
+            {diagonal(10, 7, 200), diagonal(2, 2, 5)});
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {scratch("set.spr") + " " + scratch("sheet.png"), "3 planar sprite records"},
+      {scratch("set256.spr") + " " + scratch("sheet.png"), "2 byte-per-pixel sprite records"},
+      {scratch("set256.spr") + " " + scratch("sheet.png") + " --format bpp -s 2",
+       "2 byte-per-pixel"},
+  };
+  for (const Case& c : cases) {
+    std::remove(scratch("sheet.png").c_str());
+    const Outcome r = run("sprview", c.args);
+    EXPECT_EQ(r.code, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_GT(pcxfile::read_png(scratch("sheet.png")).width, 0);
+  }
+}
+
+TEST(Sprview, RefusesDamagedFilesAndWrongFormats) {
+  write_set(scratch("set.spr"), SpriteFormat::Planar, {diagonal(8, 8, 12)});
+  std::vector<uint8_t> cut = pcxfile::read_file(scratch("set.spr"));
+  cut.pop_back();
+  pcxfile::write_file(scratch("cut.spr"), cut);
+  pcxfile::write_file(scratch("empty.spr"), {});
+  for (const std::string& args :
+       {scratch("cut.spr") + " " + scratch("x.png"), scratch("empty.spr") + " " + scratch("x.png"),
+        scratch("set.spr") + " " + scratch("x.png") + " --format bpp"}) {
+    const Outcome r = run("sprview", args);
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+  }
+  EXPECT_EQ(run("sprview", scratch("set.spr")).code, 2);
+  EXPECT_EQ(run("sprview", "--help").code, 0);
+}
+
+TEST(ContactSheet, ShowsColoursThroughThePaletteAndTransparencyAsACheckerboard) {
+  const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(SpriteFormat::Planar, "");
+  const sprview::RgbPicture sheet = sprview::contact_sheet({diagonal(8, 8, 12)}, palette, 2, 8);
+  auto at = [&sheet](int x, int y) {
+    const uint8_t* p = &sheet.rgb[(size_t(y) * size_t(sheet.width) + size_t(x)) * 3];
+    return pcxfile::Rgb{p[0], p[1], p[2]};
+  };
+  // The sprite starts after the margin; pixel (7, 0) is colour 12, pixel (0, 7)
+  // transparent, and a transparent area alternates between two greys.
+  constexpr int kMargin = 6;
+  EXPECT_EQ(at(kMargin + 14, kMargin), palette[12]);
+  const pcxfile::Rgb a = at(kMargin, kMargin + 15), b = at(kMargin + 4, kMargin + 15);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, palette[12]);
+  EXPECT_EQ(at(kMargin + 8, kMargin + 15), a);
+}
+
+}  // namespace
+}  // namespace artist_tools
