@@ -1,0 +1,253 @@
+// Shapes and text: lines, bars, filled polygons, ellipses and the 8x8 font.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "bgi/state.h"
+#include "platform/cp866.h"
+
+namespace bgi {
+namespace {
+
+// A point of an ellipse's quadrant, as offsets right and up from the centre; shallow
+// where the curve runs closer to horizontal than to vertical.
+struct QuadrantPoint {
+  int dx, dy;
+  bool shallow;
+};
+
+// Radii beyond this keep the midpoint arithmetic inside 64 bits; such an ellipse is
+// far larger than the screen anyway.
+constexpr int kMaxRadius = 16383;
+
+constexpr FillPattern kSolid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The midpoint algorithm over one quadrant, from (0, ry) to (rx, 0).
+std::vector<QuadrantPoint> quadrant(int rx, int ry) {
+  std::vector<QuadrantPoint> points;
+  if (rx == 0 || ry == 0) {
+    for (int dx = 0; dx <= rx; ++dx) points.push_back({dx, 0, true});
+    for (int dy = ry == 0 ? 1 : 0; dy <= ry; ++dy) points.push_back({0, dy, false});
+    return points;
+  }
+  const int64_t rx2 = int64_t(rx) * rx, ry2 = int64_t(ry) * ry;
+  int64_t x = 0, y = ry;
+  int64_t px = 0, py = 2 * rx2 * y;
+  // Decision values are kept four times over so that the halves stay integers.
+  int64_t p = 4 * ry2 - 4 * rx2 * ry + rx2;
+  points.push_back({0, ry, true});
+  while (px < py) {
+    ++x;
+    px += 2 * ry2;
+    if (p < 0) {
+      p += 4 * (ry2 + px);
+    } else {
+      --y;
+      py -= 2 * rx2;
+      p += 4 * (ry2 + px - py);
+    }
+    points.push_back({int(x), int(y), true});
+  }
+  p = ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * (y - 1) * (y - 1) - 4 * rx2 * ry2;
+  while (y > 0) {
+    --y;
+    py -= 2 * rx2;
+    if (p > 0) {
+      p += 4 * (rx2 - py);
+    } else {
+      ++x;
+      px += 2 * ry2;
+      p += 4 * (rx2 - py + px);
+    }
+    points.push_back({int(x), int(y), false});
+  }
+  return points;
+}
+
+// A pixel of an outline; a thick outline adds its neighbours across the curve.
+void plot_outline(Painter& p, int x, int y, bool shallow, bool thick) {
+  p.plot(x, y);
+  if (!thick) return;
+  if (shallow) {
+    p.plot(x, y - 1);
+    p.plot(x, y + 1);
+  } else {
+    p.plot(x - 1, y);
+    p.plot(x + 1, y);
+  }
+}
+
+// The four mirror images of each quadrant point, each once.
+template <class F>
+void for_each_ellipse_point(const std::vector<QuadrantPoint>& q, F&& f) {
+  for (const QuadrantPoint& pt : q) {
+    f(pt.dx, pt.dy, pt);
+    if (pt.dx != 0) f(-pt.dx, pt.dy, pt);
+    if (pt.dy != 0) f(pt.dx, -pt.dy, pt);
+    if (pt.dx != 0 && pt.dy != 0) f(-pt.dx, -pt.dy, pt);
+  }
+}
+
+void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<QuadrantPoint>& q, int rx,
+                          int ry, int stangle, int endangle, bool thick) {
+  const bool full = endangle - stangle >= 360;
+  const double start = ((stangle % 360) + 360) % 360;
+  const double sweep = (((endangle - stangle) % 360) + 360) % 360;
+  for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
+    if (!full) {
+      // The point's parametric angle, as the ends of an arc are given.
+      double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
+      angle = angle * 180 / M_PI;
+      if (std::fmod(angle - start + 720, 360) > sweep) return;
+    }
+    plot_outline(p, cx + dx, cy - dy, pt.shallow, thick);
+  });
+}
+
+}  // namespace
+
+void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const bool shallow = dx >= dy;
+  int err = dx - dy;
+  for (unsigned k = 0;; ++k) {
+    if (style_bits & (0x8000 >> (k & 15))) plot_outline(p, x0, y0, shallow, thick);
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x0 += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+void bar(int left, int top, int right, int bottom) {
+  const BgiState& s = drawing_state();
+  Painter p(s);
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const int y0 = std::max(top + p.origin_y, p.clip_top);
+  const int y1 = std::min(bottom + p.origin_y, p.clip_bottom);
+  p.use_colour(s.fill_colour);
+  for (int y = y0; y <= y1; ++y) p.span(y, left + p.origin_x, right + p.origin_x, s.fill_pattern);
+  p.finish();
+}
+
+void fillpoly(int numpoints, const pointtype* polypoints) {
+  const BgiState& s = drawing_state();
+  if (numpoints <= 0) return;
+  Painter p(s);
+  std::vector<pointtype> pts(polypoints, polypoints + numpoints);
+  int ymin = pts[0].y, ymax = pts[0].y;
+  for (const pointtype& pt : pts) {
+    ymin = std::min<int>(ymin, pt.y);
+    ymax = std::max<int>(ymax, pt.y);
+  }
+  // Rows cross the edges at their pixel centres; an edge owns its top row and not its
+  // bottom one, so each crossing counts once. The outline covers the boundary after.
+  p.use_colour(s.fill_colour);
+  std::vector<double> crossings;
+  const int first = std::max(ymin + p.origin_y, p.clip_top);
+  const int last = std::min(ymax + p.origin_y, p.clip_bottom);
+  for (int row = first; row <= last; ++row) {
+    const int y = row - p.origin_y;
+    crossings.clear();
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const pointtype a = pts[i], b = pts[(i + 1) % pts.size()];
+      if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
+      crossings.push_back(a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      const double from = std::ceil(crossings[i]), to = std::floor(crossings[i + 1]);
+      if (from <= to) p.span(row, int(from) + p.origin_x, int(to) + p.origin_x, s.fill_pattern);
+    }
+  }
+  p.use_colour(s.colour);
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const pointtype a = pts[i], b = pts[(i + 1) % pts.size()];
+    draw_line(p, a.x + p.origin_x, a.y + p.origin_y, b.x + p.origin_x, b.y + p.origin_y,
+              s.line_bits, s.thick);
+  }
+  p.finish();
+}
+
+void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius) {
+  const BgiState& s = drawing_state();
+  Painter p(s);
+  const int rx = std::min(std::abs(xradius), kMaxRadius),
+            ry = std::min(std::abs(yradius), kMaxRadius);
+  p.use_colour(s.colour);
+  draw_ellipse_outline(p, x + p.origin_x, y + p.origin_y, quadrant(rx, ry), rx, ry, stangle,
+                       endangle, s.thick);
+  p.finish();
+}
+
+void fillellipse(int x, int y, int xradius, int yradius) {
+  const BgiState& s = drawing_state();
+  Painter p(s);
+  const int rx = std::min(std::abs(xradius), kMaxRadius),
+            ry = std::min(std::abs(yradius), kMaxRadius);
+  const int cx = x + p.origin_x, cy = y + p.origin_y;
+  const std::vector<QuadrantPoint> q = quadrant(rx, ry);
+  // Each row is filled out to the outline's widest point on it.
+  std::vector<int> half_width(size_t(ry) + 1, 0);
+  for (const QuadrantPoint& pt : q)
+    half_width[size_t(pt.dy)] = std::max(half_width[size_t(pt.dy)], pt.dx);
+  p.use_colour(s.fill_colour);
+  for (int dy = 0; dy <= ry; ++dy) {
+    const int w = half_width[size_t(dy)];
+    p.span(cy - dy, cx - w, cx + w, s.fill_pattern);
+    if (dy != 0) p.span(cy + dy, cx - w, cx + w, s.fill_pattern);
+  }
+  p.use_colour(s.colour);
+  draw_ellipse_outline(p, cx, cy, q, rx, ry, 0, 360, s.thick);
+  p.finish();
+}
+
+void outtextxy(int x, int y, std::string_view textstring) {
+  const BgiState& s = drawing_state();
+  Painter p(s);
+  p.use_colour(s.colour);
+  const int n = s.char_size, cell = 8 * n;
+  const bool vertical = s.text_direction == VERT_DIR;
+  const int length = int(textstring.size());
+  x += p.origin_x;
+  y += p.origin_y;
+  for (int i = 0; i < length; ++i) {
+    const auto& glyph = pc::font8x8[uint8_t(textstring[size_t(i)])];
+    // The cell's top-left corner; vertical text stacks upwards from its last cell.
+    const int cx = vertical ? x : x + cell * i;
+    const int cy = vertical ? y + cell * (length - 1 - i) : y;
+    if (cx > p.clip_right || cx + cell <= p.clip_left || cy > p.clip_bottom ||
+        cy + cell <= p.clip_top)
+      continue;
+    for (int r = 0; r < 8; ++r) {
+      // Row r of the cell: a glyph row, or for vertical text glyph column 7 - r,
+      // whose bit for glyph row g lands at cell column g.
+      uint8_t bits = 0;
+      if (!vertical) {
+        bits = glyph[size_t(r)];
+      } else {
+        for (int g = 0; g < 8; ++g) bits |= uint8_t((glyph[size_t(g)] >> r & 1) << (7 - g));
+      }
+      if (n == 1) {
+        p.row8(cx, cy + r, bits);
+        continue;
+      }
+      for (int c = 0; c < 8; ++c) {
+        if (!(bits & (0x80 >> c))) continue;
+        for (int k = 0; k < n; ++k) p.span(cy + r * n + k, cx + c * n, cx + c * n + n - 1, kSolid);
+      }
+    }
+  }
+  p.finish();
+}
+
+}  // namespace bgi

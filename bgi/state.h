@@ -1,0 +1,90 @@
+// The library's state in the running program, and the painter through which every
+// drawing operation reaches the active page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bgi/driver_file.h"
+#include "bgi/graphics.h"
+#include "platform/api.h"
+
+namespace bgi {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+inline constexpr int kRowBytes = 80;
+
+struct Viewport {
+  int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+  bool clip = true;
+};
+
+struct BgiState {
+  bool active = false;              // between a good initgraph and closegraph
+  int result = grOk;                // what graphresult reports
+  int start_error = grNoInitGraph;  // why drawing is refused while not active
+  std::string driver_path;          // the driver file tried last, as a DOS name
+  uint8_t text_mode = 0x03;         // the mode current before initgraph
+  DriverMode mode;                  // from the driver file
+  int active_page = 0;
+  int visual_page = 0;
+  uint8_t colour = 15;
+  int fill_style = SOLID_FILL;
+  uint8_t fill_colour = 15;
+  FillPattern fill_pattern{};  // the pattern that fills draw with now
+  FillPattern user_pattern{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  int line_style = SOLID_LINE;
+  uint16_t line_bits = 0xFFFF;  // bit 15 first, one bit per pixel along a line
+  bool thick = false;
+  int text_direction = HORIZ_DIR;
+  int char_size = 1;
+  Viewport viewport;
+};
+
+inline BgiState& state() {
+  return pc::module<BgiState>();
+}
+
+// The state of a started library; anything else ends the program with one line
+// that says why graphics did not start.
+BgiState& drawing_state();
+
+// Draws on the active page in screen coordinates, clipped to the viewport (or the
+// screen). Colours are written through set/reset: planes whose colour bit is 0 take
+// the set/reset value 0, the others the CPU byte, which is the pattern (FFh for
+// lines and text). finish() puts the registers back to rest.
+class Painter {
+ public:
+  explicit Painter(const BgiState& s);
+  void finish();
+
+  // The clip rectangle in screen coordinates, and the viewport's origin.
+  int clip_left, clip_top, clip_right, clip_bottom;
+  int origin_x, origin_y;
+
+  bool visible(int x, int y) const {
+    return x >= clip_left && x <= clip_right && y >= clip_top && y <= clip_bottom;
+  }
+  void use_colour(uint8_t colour);
+  // One pixel in the colour, if visible.
+  void plot(int x, int y);
+  // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
+  void span(int y, int x0, int x1, const FillPattern& pattern);
+  // Up to 8 pixels from x in row y: bit 7 of bits is pixel x (clipped here).
+  void row8(int x, int y, uint8_t bits);
+
+ private:
+  void set_bit_mask(uint8_t mask);
+  pc::FarPtr at(int x, int y) const { return {page_segment_, uint16_t(y * kRowBytes + (x >> 3))}; }
+  void write_masked(pc::FarPtr p, uint8_t mask, uint8_t value);
+
+  uint16_t page_segment_;
+  int set_reset_enable_ = -1;  // what the registers hold now, -1 unknown
+  int bit_mask_ = -1;
+};
+
+// Draws the outlines of the current line style and width.
+void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick);
+
+}  // namespace bgi
