@@ -37,9 +37,9 @@ std::vector<uint8_t> read_file(const std::string& path) {
 void write_file(const std::string& path, std::span<const uint8_t> contents) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) throw FormatError(path + ": cannot create: " + std::strerror(errno));
-  const bool written =
-      std::fwrite(contents.data(), 1, contents.size(), file.get()) == contents.size() &&
-      std::fflush(file.get()) == 0;
+  const bool written = (contents.empty() || std::fwrite(contents.data(), 1, contents.size(),
+                                                        file.get()) == contents.size()) &&
+                       std::fflush(file.get()) == 0;
   const int error = errno;
   if (std::fclose(file.release()) != 0 || !written)
     throw FormatError(path + ": cannot write: " + std::strerror(written ? errno : error));
