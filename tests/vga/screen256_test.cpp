@@ -330,6 +330,36 @@ TEST(SetDac256, SendsEachHalfInAVerticalRetrace) {
   EXPECT_LT(s.m().clock.now_ns, 12 * frame + 2 * writes);
 }
 
+// What the DAC held when the mouse driver last called the event routine.
+Palette256 g_dac_seen_by_routine;
+
+void record_dac(pc::Regs&) { g_dac_seen_by_routine = pc::machine().adapter.dac; }
+
+TEST(SetDac256, HoldsInterruptsOffUntilTheLastColour) {
+  Screen s;
+  pc::Regs r;
+  r.ax = 0;
+  pc::intr(0x33, r);
+  const pc::FarPtr routine = pc::far_routine(record_dac);
+  r.ax = 0x0C;
+  r.cx = 1;
+  r.es = routine.seg;
+  r.dx = routine.off;
+  pc::intr(0x33, r);
+  // A mouse move between the two halves reaches the routine only once all are loaded.
+  const uint64_t frame = pc::kFramePeriodNs;
+  s.m().clock.now_ns = 10 * frame + pc::kRetracePulseNs + 1000;
+  pc::ScriptEvent move;
+  move.time_ns = 11 * frame + 2'000'000;
+  move.event.kind = pc::InputEvent::Kind::MouseMove;
+  move.event.x = 100;
+  move.event.y = 50;
+  s.m().set_script({move});
+  g_dac_seen_by_routine.fill(0xFF);
+  vga::SetDac256(ramp_palette());
+  EXPECT_EQ(g_dac_seen_by_routine, ramp_palette());
+}
+
 TEST(SetBlackPalette256, AndShowPalette256) {
   Screen s;
   vga::screen256().ScreenPalette = ramp_palette();
