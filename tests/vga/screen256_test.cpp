@@ -333,7 +333,9 @@ TEST(SetDac256, SendsEachHalfInAVerticalRetrace) {
 // What the DAC held when the mouse driver last called the event routine.
 Palette256 g_dac_seen_by_routine;
 
-void record_dac(pc::Regs&) { g_dac_seen_by_routine = pc::machine().adapter.dac; }
+void record_dac(pc::Regs&) {
+  g_dac_seen_by_routine = pc::machine().adapter.dac;
+}
 
 TEST(SetDac256, HoldsInterruptsOffUntilTheLastColour) {
   Screen s;
