@@ -74,7 +74,9 @@ TEST(Pcxconv, RefusesWhatItCannotConvert) {
   for (int i = 0; i < 300; ++i) many.insert(many.end(), {uint8_t(i), uint8_t(i >> 8), 0});
   pcxfile::write_rgb_png(scratch("rgb300.png"), 300, 1, many);
   pcxfile::write_png(scratch("idx200.png"), picture(4, 4, 200));
-  std::remove(scratch("out.pcx").c_str());
+  // A refusal leaves a file of the output's name as it was.
+  const std::vector<uint8_t> kept = {'k', 'e', 'e', 'p'};
+  pcxfile::write_file(scratch("out.pcx"), kept);
   std::FILE* f = std::fopen(scratch("cut.pcx").c_str(), "wb");
   std::fwrite("\x0A\x05\x01\x08", 1, 4, f);
   std::fclose(f);
@@ -94,7 +96,7 @@ TEST(Pcxconv, RefusesWhatItCannotConvert) {
     EXPECT_TRUE(one_line(result.err)) << result.err;
     EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
   }
-  EXPECT_FALSE(std::fopen(scratch("out.pcx").c_str(), "rb"));
+  EXPECT_EQ(pcxfile::read_file(scratch("out.pcx")), kept);
 }
 
 TEST(Pcxconv, CommandLine) {

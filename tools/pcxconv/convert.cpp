@@ -66,13 +66,9 @@ void convert(const std::string& input, const std::string& output, Colours colour
   }
   const PcxKind kind = pcx_kind(image, colours);
   if (kind == PcxKind::Planes16 && image.palette.size() > 16) image.palette.resize(16);
-  try {
-    pcxfile::write_pcx(output, image, kind);
-  } catch (const FormatError&) {
-    // A half-written picture is worse than none.
-    std::remove(output.c_str());
-    throw;
-  }
+  // The picture is encoded in full, and refused if it must be, before the output
+  // file is created: a refusal leaves an existing file of that name alone.
+  pcxfile::write_pcx(output, image, kind);
 }
 
 }  // namespace pcxconv
