@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/framecut256/sheets.h"
@@ -90,8 +91,11 @@ TEST_F(Cutter, ALeftEdgeOfOnePixelEndsTheSearch) {
 
 TEST_F(Cutter, FramecutCopiesTheInsideMarksItAndMovesOn) {
   pc::test::TempDir dir;
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.file(""));
+  struct InDir {  // the sprite file lands in the current directory
+    explicit InDir(const std::string& d) { std::filesystem::current_path(d); }
+    ~InDir() { std::filesystem::current_path(cwd); }
+    std::filesystem::path cwd = std::filesystem::current_path();
+  } in_dir(dir.file(""));
   framecut_test::Sheet sheet;
   sheet.frame(0, 9, 6);
   show(sheet);
@@ -111,7 +115,6 @@ TEST_F(Cutter, FramecutCopiesTheInsideMarksItAndMovesOn) {
     }
   EXPECT_EQ(s.X1, 11);
   EXPECT_EQ(s.FileName, "B_x");
-  std::filesystem::current_path(cwd);
 }
 
 TEST_F(Cutter, ARecordPast32767BytesIsRefusedBeforeItsFileExists) {
@@ -172,14 +175,21 @@ TEST_F(Cutter, FileErrorsOfTheDecoderEndTheProgramWithTheirDosCode) {
   }
 }
 
-TEST(CutterDecoder, AHeapTooSmallForTheBufferIsError203) {
+TEST(CutterDecoder, TheBufferTakes10000BytesAndAHeapWithoutThemIsError203) {
   pc::test::TempDir dir;
-  framecut_test::Sheet().write(dir.file("pic.pcx"));
-  pc::Settings s;
-  s.heap_bytes = 8192;
-  TestMachine t(s);
-  EXPECT_EQ(exit_code_of([&] { framecut256::LoadPcx256(dir.file("pic.pcx")); }), 203);
-  EXPECT_EQ(t.m.output(), error_line(203, "OpenPcx"));
+  framecut_test::Sheet sheet;
+  sheet.frame(0, 5, 5);
+  sheet.write(dir.file("pic.pcx"));
+  for (uint32_t heap : {10000u, 9992u}) {
+    pc::Settings s;
+    s.heap_bytes = heap;
+    TestMachine t(s);
+    ASSERT_TRUE(framecut256::InitMode13h());
+    EXPECT_EQ(exit_code_of([&] { framecut256::LoadPcx256(dir.file("pic.pcx")); }),
+              heap < 10000 ? 203 : -1);
+    EXPECT_EQ(t.m.output(), heap < 10000 ? error_line(203, "OpenPcx") : "");
+    EXPECT_EQ(t.m.adapter.bytes()[0], heap < 10000 ? 0 : 15);
+  }
 }
 
 }  // namespace
