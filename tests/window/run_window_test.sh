@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Under a fresh X server: show the test screen in a window, point at it, take a
+# Under the X server of $DISPLAY: show the test screen in a window, point at it, take a
 # screenshot of the display and check it.   usage: run_window_test.sh TESTSCREEN
 set -eu
 prog=$1
