@@ -1,0 +1,113 @@
+#include "vga/sprites256.h"
+
+#include <algorithm>
+#include <string>
+
+#include "vga/screen256.h"
+
+namespace vga {
+namespace {
+
+constexpr size_t kNameLength = 79;
+constexpr uint16_t kSizesBytes = 4;  // the Width and Height words before the pixels
+constexpr uint16_t kReadChunk = 0x8000;
+
+// Reads n bytes into the block at p, as far as the file has them; the number read.
+// Each piece goes through a normalised pointer, so a long block never wraps.
+uint32_t read_block(uint16_t handle, pc::FarPtr p, uint16_t n) {
+  uint32_t done = 0;
+  while (done < n) {
+    const uint16_t want = uint16_t(std::min<uint32_t>(n - done, kReadChunk));
+    const pc::DosResult r = pc::dos_read(handle, FarByte256(p, done), want);
+    if (!r.ok()) break;
+    done += r.value;
+    if (r.value < want) break;
+  }
+  return done;
+}
+
+// The next record's length word, or false at the end of the file (a single
+// trailing byte included). The word comes through a buffer in modelled memory that
+// is given back at once, so the heap is as it was for the record that follows.
+bool read_length_word(uint16_t handle, uint16_t& length) {
+  uint8_t word[2];
+  const pc::FarPtr buffer = pc::getmem(sizeof word, "LoadSprites256");
+  const pc::DosResult got = pc::dos_read(handle, buffer, sizeof word);
+  pc::machine().read_block(buffer, word, sizeof word);
+  pc::freemem(buffer, sizeof word);
+  length = uint16_t(word[0] | word[1] << 8);
+  return got.ok() && got.value == sizeof word;
+}
+
+}  // namespace
+
+void LoadSprites256(SpriteSet256& set, std::string_view full_name) {
+  const std::string name(full_name.substr(0, kNameLength));
+  const pc::DosResult opened = pc::dos_open(name, pc::kDosReadWrite);
+  if (!opened.ok()) Fatal256("File not found " + name);
+  const uint16_t handle = uint16_t(opened.value);
+  const auto fail = [&](std::string_view message) {
+    pc::dos_close(handle);
+    Fatal256(std::string(message) + name);
+  };
+  uint8_t n = 0;
+  uint16_t length = 0;
+  while (read_length_word(handle, length)) {
+    if (n == MaxSprites256) fail("Too many sprites in ");
+    // A record must at least hold its Width and Height.
+    if (length < kSizesBytes) fail("Reading error in ");
+    ++n;
+    set.Sizes[n - 1] = length;
+    GetMemChecked256(set.Sprites[n - 1], length);
+    const pc::FarPtr record = set.Sprites[n - 1];
+    if (read_block(handle, record, length) < length) fail("Reading error in ");
+    // Drawing reads Width * Height pixels: the record must hold them all.
+    const uint32_t pixels = uint32_t(SpriteWidth256(record)) * SpriteHeight256(record);
+    if (kSizesBytes + pixels > length) fail("Reading error in ");
+  }
+  set.Count = n;
+  pc::dos_close(handle);
+}
+
+void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
+  // The target is read once: the pointer's event routine may switch it, and puts it
+  // back before it returns, while this call is in its pixel loop.
+  const Screen256State& screen = screen256();
+  const pc::FarPtr target = screen.TargetBase;
+  const int32_t W = screen.TargetWidth, H = screen.TargetHeight;
+  const int32_t w0 = SpriteWidth256(s), h0 = SpriteHeight256(s);
+  if (w0 == 0 || h0 == 0) return;
+  // Sums in 32 bits: a sprite can be nearly 64 KB wide, and a 16-bit right edge
+  // would wrap past the target.
+  int32_t x = sx, y = sy;
+  const int32_t right = x + w0, bottom = y + h0;
+  if (x >= W || y >= H) return;
+  int32_t cutLeft = 0, cutTop = 0, w = w0, h = h0;
+  if (x <= 0) {
+    cutLeft = -x;
+    w -= cutLeft;
+    x = 0;
+  }
+  if (y <= 0) {
+    cutTop = -y;
+    h -= cutTop;
+    y = 0;
+  }
+  if (right <= 0 || bottom <= 0) return;
+  if (right >= W) w -= right - W;
+  if (bottom >= H) h -= bottom - H;
+
+  uint32_t from = kSizesBytes + uint32_t(cutTop * w0 + cutLeft);
+  pc::FarPtr to = target + uint16_t(y * W + x);
+  for (int32_t row = 0; row < h; ++row) {
+    const pc::FarPtr source = FarByte256(s, from);
+    for (uint16_t i = 0; i < w; ++i) {
+      const uint8_t c = pc::peekb(source + i);
+      if (c != 0) pc::pokeb(to + i, c);
+    }
+    from += uint32_t(w0);
+    to += uint16_t(W);
+  }
+}
+
+}  // namespace vga
