@@ -1,0 +1,259 @@
+#include "tools/framecut16/pcxkit.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/api.h"
+
+namespace pcxkit {
+namespace {
+
+struct Display {
+  int16_t type;
+  std::string_view name;
+  int width, height, pages;
+};
+constexpr std::array<Display, 1> kDisplays{{{pcxEga640x350x16, "EGA 640x350x16", 640, 350, 2}}};
+
+// DAC entry that colour number i shows with the attribute palette of the mode set.
+constexpr std::array<uint8_t, 16> kDacOfColour{0,  1,  2,  3,  4,  5,  20, 7,
+                                               56, 57, 58, 59, 60, 61, 62, 63};
+
+constexpr uint16_t kHeaderBytes = 128;
+constexpr uint16_t kOwnBufferBytes = 4096;
+
+struct KitState {
+  pc::FarPtr buffer;
+  uint16_t buffer_size = 0;
+  const Display* display = nullptr;
+};
+
+KitState& kit() {
+  return pc::module<KitState>();
+}
+
+struct Header {
+  uint8_t version, bits_per_pixel, planes;
+  uint16_t xmin, ymin, xmax, ymax, bytes_per_line;
+  std::array<uint8_t, 48> palette;
+  int width() const { return xmax - xmin + 1; }
+  int height() const { return ymax - ymin + 1; }
+  bool planar() const { return planes == 4; }
+};
+
+// The header's fields, or the code that says why the bytes are no 16-colour picture.
+int16_t parse_header(const std::array<uint8_t, kHeaderBytes>& b, Header& h) {
+  auto word = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+  h.version = b[1];
+  h.bits_per_pixel = b[3];
+  h.xmin = word(4);
+  h.ymin = word(6);
+  h.xmax = word(8);
+  h.ymax = word(10);
+  std::copy_n(b.begin() + 16, 48, h.palette.begin());
+  h.planes = b[65];
+  h.bytes_per_line = word(66);
+  const bool known_version = h.version <= 5 && h.version != 1;
+  if (b[0] != 0x0A || !known_version || b[2] != 1 || h.xmax < h.xmin || h.ymax < h.ymin)
+    return pcxErrNotPcx;
+  if (!(h.planes == 4 && h.bits_per_pixel == 1) && !(h.planes == 1 && h.bits_per_pixel == 4))
+    return pcxErrColours;
+  const long pixels_per_byte = h.planar() ? 8 : 2;
+  if (h.bytes_per_line * pixels_per_byte < h.width()) return pcxErrNotPcx;
+  return pcxSuccess;
+}
+
+// The file's bytes through the DOS buffer in conventional memory.
+class Reader {
+ public:
+  Reader(uint16_t handle, pc::FarPtr buffer, uint16_t size)
+      : handle_(handle), buffer_(buffer), size_(size) {}
+  // The first bytes of the file, through the buffer; false if the file is shorter.
+  bool read_header(std::array<uint8_t, kHeaderBytes>& out) {
+    const pc::DosResult r = pc::dos_read(handle_, buffer_, kHeaderBytes);
+    if (!r.ok() || r.value != kHeaderBytes) return false;
+    for (uint16_t i = 0; i < kHeaderBytes; ++i) out[i] = pc::peekb(buffer_ + i);
+    return true;
+  }
+  std::optional<uint8_t> next() {
+    if (pos_ == length_) {
+      if (failed_ || !refill()) return std::nullopt;
+    }
+    return pc::peekb(buffer_ + pos_++);
+  }
+
+ private:
+  bool refill() {
+    const pc::DosResult r = pc::dos_read(handle_, buffer_, size_);
+    failed_ = !r.ok();
+    length_ = r.ok() ? uint16_t(r.value) : 0;
+    pos_ = 0;
+    return length_ > 0;
+  }
+  uint16_t handle_;
+  pc::FarPtr buffer_;
+  uint16_t size_;
+  uint16_t pos_ = 0, length_ = 0;
+  bool failed_ = false;
+};
+
+// Run-length decoding across scan lines: a count byte (top two bits set) repeats
+// the byte after it.
+class Decoder {
+ public:
+  explicit Decoder(Reader& r) : reader_(r) {}
+  std::optional<uint8_t> next() {
+    while (run_ == 0) {  // a count of 0 repeats nothing
+      const auto b = reader_.next();
+      if (!b) return std::nullopt;
+      if ((*b & 0xC0) != 0xC0) return b;
+      const auto v = reader_.next();
+      if (!v) return std::nullopt;
+      value_ = *v;
+      run_ = *b & 0x3F;
+    }
+    --run_;
+    return value_;
+  }
+
+ private:
+  Reader& reader_;
+  uint8_t value_ = 0;
+  int run_ = 0;
+};
+
+void seq_write(uint8_t index, uint8_t value) {
+  pc::outp(0x3C4, index);
+  pc::outp(0x3C5, value);
+}
+void gc_write(uint8_t index, uint8_t value) {
+  pc::outp(0x3CE, index);
+  pc::outp(0x3CF, value);
+}
+
+void load_palette(const Header& h) {
+  for (size_t i = 0; i < 16; ++i) {
+    pc::outp(0x3C8, kDacOfColour[i]);
+    for (size_t c = 0; c < 3; ++c) pc::outp(0x3C9, uint8_t(h.palette[i * 3 + c] >> 2));
+  }
+}
+
+// Writes colours[0..n) to row y from column x0 (all on the screen), plane by plane.
+void write_row(uint16_t segment, int y, int x0, const std::vector<uint8_t>& colours, int n) {
+  const int x1 = x0 + n - 1;
+  const int b0 = x0 >> 3, b1 = x1 >> 3;
+  for (int plane = 0; plane < 4; ++plane) {
+    seq_write(2, uint8_t(1 << plane));
+    for (int b = b0; b <= b1; ++b) {
+      uint8_t bits = 0, mask = 0;
+      for (int k = 0; k < 8; ++k) {
+        const int x = b * 8 + k;
+        if (x < x0 || x > x1) continue;
+        mask |= uint8_t(0x80 >> k);
+        if (colours[size_t(x - x0)] >> plane & 1) bits |= uint8_t(0x80 >> k);
+      }
+      const pc::FarPtr p{segment, uint16_t(y * 80 + b)};
+      gc_write(8, mask);
+      if (mask != 0xFF) pc::peekb(p);  // the latches keep the pixels beside the picture
+      pc::pokeb(p, bits);
+    }
+  }
+}
+
+int16_t decode(Reader& reader, const Header& h, const Display& d, uint16_t segment, int x, int y) {
+  Decoder decoder(reader);
+  // Source columns that land on the screen.
+  const int first = std::max(0, -x), last = std::min(h.width(), d.width - x) - 1;
+  const int visible = last - first + 1;
+  std::vector<uint8_t> colours(size_t(std::max(visible, 0)));
+  const int planes = h.planes, line = h.bytes_per_line;
+  const int rows = std::min(h.height(), d.height - y);
+  for (int row = 0; row < rows; ++row) {
+    std::fill(colours.begin(), colours.end(), 0);
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int i = 0; i < line; ++i) {
+        const auto b = decoder.next();
+        if (!b) return pcxErrRead;
+        if (visible <= 0 || y + row < 0) continue;
+        const int per_byte = h.planar() ? 8 : 2;
+        for (int k = 0; k < per_byte; ++k) {
+          const int sx = i * per_byte + k;
+          if (sx < first || sx > last) continue;
+          if (h.planar()) {
+            colours[size_t(sx - first)] |= uint8_t((*b >> (7 - k) & 1) << plane);
+          } else {
+            colours[size_t(sx - first)] = uint8_t(k == 0 ? *b >> 4 : *b & 0x0F);
+          }
+        }
+      }
+    }
+    if (visible > 0 && y + row >= 0) write_row(segment, y + row, x + first, colours, visible);
+  }
+  return pcxSuccess;
+}
+
+}  // namespace
+
+std::string_view PCXDISPLAYNAME(int16_t type) {
+  for (const Display& d : kDisplays)
+    if (d.type == type) return d.name;
+  return {};
+}
+
+int16_t PCXSETBUFFER(pc::FarPtr buffer, uint16_t size) {
+  if (buffer.is_nil() || size < kHeaderBytes) return pcxErrBuffer;
+  kit().buffer = buffer;
+  kit().buffer_size = size;
+  return pcxSuccess;
+}
+
+int16_t PCXSETDISPLAY(int16_t type) {
+  for (const Display& d : kDisplays) {
+    if (d.type == type) {
+      kit().display = &d;
+      return pcxSuccess;
+    }
+  }
+  return pcxErrDisplay;
+}
+
+int16_t PCXFILEDISPLAY(const char* name, int16_t x, int16_t y, int16_t page) {
+  KitState& k = kit();
+  if (!k.display) return pcxErrNoDisplay;
+  if (page < 0 || page >= k.display->pages) return pcxErrPage;
+  const pc::DosResult open = pc::dos_open(name ? name : "", pc::kDosRead);
+  if (!open.ok()) return pcxErrOpen;
+  const auto handle = uint16_t(open.value);
+
+  pc::FarPtr buffer = k.buffer;
+  uint16_t size = k.buffer_size;
+  std::optional<pc::FarPtr> own;
+  if (size == 0) {
+    own = pc::try_getmem(kOwnBufferBytes);
+    if (!own) {
+      pc::dos_close(handle);
+      return pcxErrMemory;
+    }
+    buffer = *own;
+    size = kOwnBufferBytes;
+  }
+
+  Reader reader(handle, buffer, size);
+  Header header{};
+  std::array<uint8_t, kHeaderBytes> bytes{};
+  int16_t result = reader.read_header(bytes) ? parse_header(bytes, header) : pcxErrNotPcx;
+  if (result == pcxSuccess) {
+    if (header.version != 3) load_palette(header);
+    const auto segment = uint16_t(0xA000 + page * 0x800);
+    result = decode(reader, header, *k.display, segment, x, y);
+    seq_write(2, 0xFF);
+    gc_write(8, 0xFF);
+  }
+  pc::dos_close(handle);
+  if (own) pc::freemem(*own, kOwnBufferBytes);
+  return result;
+}
+
+}  // namespace pcxkit
