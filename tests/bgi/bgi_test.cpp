@@ -370,6 +370,14 @@ TEST_F(Bgi, ViewportOriginIsItsTopLeftCorner) {
   EXPECT_EQ(graphresult(), grError);
   putpixel(1, 1, 9);
   EXPECT_EQ(pixel(0, 101, 51), 9);
+  // Without clipping the origin stays and only the screen bounds the drawing.
+  setviewport(100, 50, 200, 120, 0);
+  setfillstyle(SOLID_FILL, 5);
+  bar(150, 260, 700, 400);  // rows from 310, below what the first bar filled
+  EXPECT_EQ(pixel(0, 250, 310), 5);
+  EXPECT_EQ(pixel(0, 639, 349), 5);
+  EXPECT_EQ(pixel(0, 249, 310), 0);
+  EXPECT_EQ(pixel(0, 250, 309), 0);
 }
 
 // ---- polygons ----

@@ -37,13 +37,14 @@ class Kit : public ::testing::Test {
   uint8_t pixel(int page, int x, int y) {
     return t_.m.adapter.planar_pixel(uint16_t(page * 0x8000), x, y);
   }
-  // Every screen pixel of the page against the picture placed at (x, y); 0 elsewhere.
-  void expect_page(int page, const Picture& pic, int x0, int y0) {
+  // Every screen pixel of the page against the picture placed at (x, y); the
+  // background colour elsewhere.
+  void expect_page(int page, const Picture& pic, int x0, int y0, uint8_t background = 0) {
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x) {
         const int sx = x - x0, sy = y - y0;
         const bool on = sx >= 0 && sy >= 0 && sx < pic.width && sy < pic.height;
-        ASSERT_EQ(pixel(page, x, y), on ? pic.at(sx, sy) : 0) << x << "," << y;
+        ASSERT_EQ(pixel(page, x, y), on ? pic.at(sx, sy) : background) << x << "," << y;
       }
   }
 
@@ -68,11 +69,12 @@ TEST_F(Kit, DecodesBothLayoutsOntoEitherPage) {
   for (bool packed : {false, true}) {
     write_file("p.pcx", encode_pcx16(pic, packed, 17, 9));  // the window's origin plays no part
     for (auto [x, y, page] : {std::tuple{0, 0, 0}, {3, 5, 1}, {205, 300, 0}}) {
-      t_.m.adapter.planes.fill(0);
+      // Both pages colour 6 first: what lies beside the picture must stay.
+      t_.m.adapter.planes.fill(pc::plane_mask32(6));
       ASSERT_EQ(PCXFILEDISPLAY("p.pcx", int16_t(x), int16_t(y), int16_t(page)), pcxSuccess);
       SCOPED_TRACE(testing::Message() << "packed " << packed << " at " << x << "," << y);
-      expect_page(page, pic, x, y);
-      expect_page(1 - page, Picture(0, 0), 0, 0);
+      expect_page(page, pic, x, y, 6);
+      expect_page(1 - page, Picture(0, 0), 0, 0, 6);
       EXPECT_EQ(t_.m.adapter.seq[2], 0xFF);
       EXPECT_EQ(t_.m.adapter.gc.reg[8], 0xFF);
     }

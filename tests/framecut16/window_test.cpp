@@ -24,7 +24,8 @@ struct Rgb {
 // The whole X display as RGB pixels, or nothing if it cannot be grabbed.
 std::vector<Rgb> grab_display(const std::string& dir, int& width, int& height) {
   const std::string ppm = dir + "/display.ppm";
-  const std::string command = "xwd -root -silent | /usr/bin/convert xwd:- ppm:'" + ppm + "' 2>/dev/null";
+  const std::string command =
+      "xwd -root -silent | /usr/bin/convert xwd:- ppm:'" + ppm + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   std::vector<uint8_t> bytes;
   try {
@@ -53,7 +54,8 @@ std::vector<Rgb> grab_display(const std::string& dir, int& width, int& height) {
   ++at;
   if (bytes.size() - at < size_t(width) * size_t(height) * 3) return {};
   std::vector<Rgb> out(size_t(width) * size_t(height));
-  for (size_t i = 0; i < out.size(); ++i, at += 3) out[i] = {bytes[at], bytes[at + 1], bytes[at + 2]};
+  for (size_t i = 0; i < out.size(); ++i, at += 3)
+    out[i] = {bytes[at], bytes[at + 1], bytes[at + 2]};
   return out;
 }
 
@@ -82,7 +84,8 @@ TEST(Framecut16Window, ShowsThePictureWithItsMarks) {
   const size_t record = 5 * 25 * 79 + 4;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::error_code ignored;
-  while (std::chrono::steady_clock::now() < deadline && fs::file_size(dir.file("A_W.SPR"), ignored) != record)
+  while (std::chrono::steady_clock::now() < deadline &&
+         fs::file_size(dir.file("A_W.SPR"), ignored) != record)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames presented since
   int w = 0, h = 0;
