@@ -88,7 +88,8 @@ void LinesDemo() {
     s.EndPoints[size_t(i - 1)] = {int16_t(5 * i), int16_t(190 - 5 * i), 5, -5};
     s.EndPoints[size_t(i + 19)] = {int16_t(5 * i + 150), int16_t(5 * i), 5, 5};
   }
-  int16_t j = 0;
+  int16_t& j = s.LineFrames;
+  j = 0;
   do {
     ++j;
     SetTarget(s.A);
@@ -117,7 +118,8 @@ void PointerDemo() {
   const PointerGuard256 guard;
   InitPointer256();
   ShowPalette256();
-  uint16_t n = 0;
+  uint16_t& n = vgademo().PointerFrames;
+  n = 0;
   size_t next_caption = 0;
   pc::crt_textcolor(kNoteColour);
   pc::crt_gotoxy(1, 2);

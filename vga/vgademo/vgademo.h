@@ -23,8 +23,10 @@ struct VgademoState {
   int32_t StartMemory = 0;  // the largest free heap block at start
   // Line i (1..20) runs from end point i to end point i + 20; end point n is EndPoints[n - 1].
   std::array<EndPoint, 40> EndPoints{};
-  uint8_t A = 0;  // the first sequence's drawing buffer
-  uint8_t B = 0;  // and its clean background
+  uint8_t A = 0;               // the first sequence's drawing buffer
+  uint8_t B = 0;               // and its clean background
+  int16_t LineFrames = 0;      // frames the first sequence has shown
+  uint16_t PointerFrames = 0;  // frames the second sequence has shown
 };
 
 inline VgademoState& vgademo() {
