@@ -59,6 +59,9 @@ T& module() {
 }
 
 // Heap. getmem ends the program with run-time error 203 when no block is large enough.
+// A block is at most 65528 bytes, so that it never wraps inside its segment; a size of
+// 0 gives the nil pointer.
+inline constexpr uint32_t kMaxBlockBytes = 65528;
 FarPtr getmem(uint32_t size, std::string_view place = "GetMem");
 std::optional<FarPtr> try_getmem(uint32_t size);
 void freemem(FarPtr p, uint32_t size);

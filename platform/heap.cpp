@@ -76,13 +76,15 @@ FarPtr to_far(uint32_t linear) { return {uint16_t(linear >> 4), uint16_t(linear 
 }  // namespace
 
 std::optional<FarPtr> try_getmem(uint32_t size) {
+  if (size == 0) return FarPtr{};
+  // One block is at most what one far pointer reaches from its normalised offset.
+  if (size > kMaxBlockBytes) return std::nullopt;
   auto at = machine().heap.allocate(size);
   if (!at) return std::nullopt;
   return to_far(*at);
 }
 
 FarPtr getmem(uint32_t size, std::string_view place) {
-  if (size == 0) return {};
   auto p = try_getmem(size);
   if (!p) run_time_error(203, place);
   return *p;

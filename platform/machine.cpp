@@ -159,8 +159,13 @@ uint8_t Machine::read8_slow(uint32_t a) {
       return adapter.read_window(uint16_t(a - kVideoWindow));
     case Region::Low:
       if (a >= kBiosDataArea) {
+        // Programs read the BIOS data area in polling loops (the tick count); the
+        // model charges no instruction time, so such a read carries the cost of the
+        // loop around it, half a port access, rather than spinning a million times a tick.
+        clock.charge(profile_.io_ns / 2);
         refresh_bios_data();
         interrupt_point();
+        return ram_[a];
       }
       [[fallthrough]];
     default:

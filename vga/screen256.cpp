@@ -31,10 +31,10 @@ void video_bios(uint16_t ax, uint16_t bx = 0) {
   pc::intr(0x10, r);
 }
 
-// A block can be no larger than one segment; a larger request is short of memory by
-// at least what lies beyond the segment.
+// A block can be no larger than the heap's largest block (65528 bytes, what one far
+// pointer reaches); a larger request is short of memory by at least the difference.
 void get_mem_checked(pc::FarPtr& p, uint32_t size) {
-  const int32_t largest = int32_t(std::min<uint32_t>(pc::maxavail(), 0xFFFF));
+  const int32_t largest = int32_t(std::min<uint32_t>(pc::maxavail(), pc::kMaxBlockBytes));
   if (largest < int32_t(size))
     Fatal256("Not enough memory :" + std::to_string(int32_t(size) - largest) + " Byte");
   p = pc::getmem(size, "GetMemChecked256");

@@ -58,3 +58,17 @@ TEST(Heap, UnguardedFailureIsRunTimeError203) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Heap, ABlockFitsOneSegmentFromItsPointer) {
+  TestMachine t;
+  pc::getmem(8);  // the next block starts at offset 8 of its segment
+  EXPECT_FALSE(pc::try_getmem(pc::kMaxBlockBytes + 1));
+  const auto p = pc::try_getmem(pc::kMaxBlockBytes);
+  ASSERT_TRUE(p);
+  EXPECT_LE(uint32_t(p->off) + pc::kMaxBlockBytes, 0x10000u);
+  EXPECT_TRUE(pc::try_getmem(0)->is_nil());
+}
+
+}  // namespace

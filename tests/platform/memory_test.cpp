@@ -79,7 +79,8 @@ TEST(TickCount, ReadsAsTheCurrentTickAndReturnsToZeroAtMidnight) {
   EXPECT_EQ(read_ticks(), pc::kTicksPerDay - 2);
   t.m.clock.now_ns = pc::Clock::time_of_tick(1);
   EXPECT_EQ(read_ticks(), pc::kTicksPerDay - 1);
-  t.m.clock.now_ns = pc::Clock::time_of_tick(1) - 1;
+  // A read takes time itself: start it well before the next tick.
+  t.m.clock.now_ns = pc::Clock::time_of_tick(1) - 10'000;
   EXPECT_EQ(read_ticks(), pc::kTicksPerDay - 2);
   t.m.clock.now_ns = pc::Clock::time_of_tick(3);
   EXPECT_EQ(read_ticks(), 1u);

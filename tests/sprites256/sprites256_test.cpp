@@ -231,23 +231,32 @@ TEST(LoadSprites256, ARecordTooLargeForTheHeapIsTheMemoryMessage) {
 }
 
 TEST(LoadSprites256, ARecordOfNearly64KilobytesLoadsAndDrawsWhole) {
-  // The first record leaves the second at offset 8 of its segment, where 65535
-  // bytes reached through one offset would wrap round to the segment's start.
+  // The first record leaves the second at offset 8 of its segment; the largest block
+  // the heap hands out (65528 bytes) still ends inside that segment.
   Screen screen;
   const Sprite small = make_sprite(0, 0, nullptr);
-  const Sprite tall = make_sprite(3, 21843, [](int x, int y) { return 1 + (x + 3 * y) % 251; });
+  const Sprite tall = make_sprite(3, 21841, [](int x, int y) { return 1 + (x + 3 * y) % 251; });
   vga::SpriteSet256 set;
   vga::LoadSprites256(set,
                       screen.file("TALL.SPR", sprite_test::joined({record(small), record(tall)})));
   ASSERT_EQ(set.Count, 2);
   ASSERT_EQ(set.Sprites[1].off, 8);
-  ASSERT_EQ(set.Sizes[1], 65533);
+  ASSERT_EQ(set.Sizes[1], 65527);
   EXPECT_EQ(vga::SpriteWidth256(set.Sprites[0]), 0);  // the first record is untouched
-  vga::PutSprite256(set.Sprites[1], 0, -21800);       // its last 43 rows, the last at row 42
+  vga::PutSprite256(set.Sprites[1], 0, -21798);       // its last 43 rows, the last at row 42
   for (int y = 0; y < 43; ++y)
     for (int x = 0; x < 3; ++x)
-      ASSERT_EQ(screen.pixel(x, y), tall.at(x, 21800 + y)) << x << "," << y;
+      ASSERT_EQ(screen.pixel(x, y), tall.at(x, 21798 + y)) << x << "," << y;
   EXPECT_EQ(screen.pixel(0, 43), 0);
+}
+
+TEST(LoadSprites256, ARecordLargerThanAHeapBlockIsShortOfMemory) {
+  Screen screen;
+  const Sprite tall = make_sprite(3, 21843, [](int, int) { return 1; });  // 65533 bytes
+  vga::SpriteSet256 set;
+  const std::string name = screen.file("HUGE.SPR", record(tall));
+  EXPECT_EQ(exit_code_of([&] { vga::LoadSprites256(set, name); }), 1);
+  EXPECT_EQ(screen.m().output(), "Not enough memory :5 Byte\r\n");
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(NewVBlock, ABlockLargerThanASegmentIsShortOfMemory) {
   Screen s;
   uint8_t b;
   EXPECT_EQ(exit_code_of([&] { vga::NewVBlock(b, 320, 205); }), 1);  // 65600 bytes
-  EXPECT_EQ(s.m().output(), "Not enough memory :65 Byte\r\n");
+  EXPECT_EQ(s.m().output(), "Not enough memory :72 Byte\r\n");  // past the 65528 of a block
 }
 
 TEST(GetMemChecked256, TheLargestFreeBlockFitsAndOneByteMoreIsShort) {

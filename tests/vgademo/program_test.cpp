@@ -276,12 +276,12 @@ TEST(VgademoProgram, MissingAndDamagedFilesAreNamed) {
 }
 
 TEST(VgademoWindow, TheLinesShowOverThePicture) {
-  if (std::system("command -v xvfb-run >/dev/null && command -v xwd >/dev/null") != 0)
-    GTEST_SKIP() << "needs xvfb-run and xwd";
+  if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null") != 0)
+    GTEST_SKIP() << "needs Xvfb and xwd";
   DemoFolder folder;
   const std::string shots = folder.file("shots");
   std::filesystem::create_directory(shots);
-  const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' '" A000_SOURCE_DIR
+  const std::string command = "'" A000_SOURCE_DIR "/tests/with-xvfb' '" A000_SOURCE_DIR
                               "/tests/vgademo/window_shots.sh' '" A000_BIN_DIR "/vgademo' '" +
                               folder.path() + "' '" + shots + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << contents_of(shots + "/stderr.txt");
