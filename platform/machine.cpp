@@ -398,8 +398,10 @@ KeyStroke Machine::wait_key() {
     service();
     if (!keyboard.empty()) return keyboard.pop();
     if (window_) {
-      // Idle: virtual time follows real time from retrace to retrace.
+      // Idle: virtual time follows real time from retrace to retrace (at full speed
+      // nothing paces it, so the wait sleeps a frame itself).
       clock.now_ns = std::max(clock.now_ns, next_present_ns_);
+      if (settings_.max_speed) std::this_thread::sleep_for(std::chrono::nanoseconds(kFramePeriodNs));
       continue;
     }
     if (script_pos_ >= script_.size()) return {13, 0x1C};
