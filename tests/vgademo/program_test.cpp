@@ -206,6 +206,23 @@ TEST(VgademoProgram, AnExtendedKeyEndsBothSequencesAndTheRecordingIsAnAnimatedGi
   DGifCloseFile(gif, &error);
 }
 
+TEST(VgademoProgram, HeadlessRunsRepeatExactly) {
+  // The same script gives the same frames: virtual time owes nothing to the host.
+  DemoFolder folder;
+  const std::string script = "0.5s key a\n3s mouse 100 80\n4s mouse 300 190\n5s key F1\n";
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    const Result r = run_vgademo(folder, script, {"A000_RECORD=repeat.gif"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string gif = contents_of(folder.file("repeat.gif"));
+    ASSERT_GT(gif.size(), 1000u);
+    if (run == 0)
+      first = gif;
+    else
+      EXPECT_TRUE(gif == first) << "the second run recorded other frames";
+  }
+}
+
 TEST(VgademoProgram, EscapeInEitherSequenceSaysByAndEndsWithCode1) {
   for (const char* script : {"1s key Escape\n", "1s key a\n12s key Escape\n"}) {
     DemoFolder folder;
