@@ -1,0 +1,68 @@
+#include "platform/host/png_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/host/temp_dir.h"
+
+namespace pc {
+namespace {
+
+// What the snapshots and the picture tools do not reach: the pHYs chunk read back, a
+// side limit other than theirs, and the writer refusing sizes that do not add up.
+TEST(PngCodec, RoundTripKeepsPixelsPaletteAndPhys) {
+  test::TempDir dir;
+  const PngPicture pictures[] = {
+      {3, 2, {0, 1, 2, 2, 1, 0}, {{1, 2, 3}, {40, 50, 60}, {255, 0, 128}}, PngPhys{48, 35}},
+      {2, 1, {9, 8, 7, 6, 5, 4}, {}, std::nullopt},
+      {1, 1, {200, 100, 0}, {}, PngPhys{1, 2}},
+  };
+  for (const PngPicture& picture : pictures) {
+    SCOPED_TRACE(picture.pixels.size());
+    const std::string path = dir.file("codec.png");
+    write_png(path, picture, IfWriteFails::keep_file);
+    EXPECT_EQ(read_png(path, {.max_side = 16, .indexed_only = false}), picture);
+  }
+}
+
+TEST(PngCodec, RefusesASideBeyondTheLimitFromTheHeader) {
+  test::TempDir dir;
+  const std::string path = dir.file("wide.png");
+  write_png(path, {5, 1, {0, 0, 0, 0, 0}, {{0, 0, 0}}, std::nullopt}, IfWriteFails::keep_file);
+  EXPECT_EQ(read_png(path, {.max_side = 5, .indexed_only = true}).width, 5);
+  try {
+    read_png(path, {.max_side = 4, .indexed_only = true});
+    ADD_FAILURE() << "read past the limit";
+  } catch (const PngError& e) {
+    EXPECT_EQ(e.cause, PngError::Cause::other);
+    EXPECT_EQ(std::string(e.what()), path + ": Invalid IHDR data");
+  }
+}
+
+TEST(PngCodec, RefusesToWriteAPictureWhoseSizesDoNotAddUp) {
+  test::TempDir dir;
+  const std::string path = dir.file("bad.png");
+  struct Case {
+    PngPicture picture;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {{3, 2, {0, 0, 0, 0, 0}, {{0, 0, 0}}, std::nullopt}, "a 3x2 picture from 5 bytes"},
+      {{2, 1, {0, 0, 0, 0, 0, 0}, {{0, 0, 0}}, std::nullopt}, "a 2x1 picture from 6 bytes"},
+      {{0, 1, {}, {}, std::nullopt}, "a 0x1 picture"},
+      {{1, 1, {0}, std::vector<Rgb8>(257), std::nullopt}, "a palette of 257 colours"},
+  };
+  for (const Case& c : cases) {
+    try {
+      write_png(path, c.picture, IfWriteFails::remove_file);
+      ADD_FAILURE() << c.fault;
+    } catch (const PngError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": cannot write a PNG of " + c.fault);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.fault;
+  }
+}
+
+}  // namespace
+}  // namespace pc
