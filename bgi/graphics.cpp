@@ -27,10 +27,11 @@ constexpr std::array<FillPattern, 12> kFillPatterns{{
 // Bit 15 is the first pixel of a line.
 constexpr std::array<uint16_t, 4> kLineStyles{0xFFFF, 0xCCCC, 0xFF18, 0xF8F8};
 
-// The only geometry the drawing code is written for.
+// The only mode and geometry the drawing code is written for: the planar BIOS mode 10h.
 bool drawable(const DriverMode& m) {
-  return m.width == kScreenWidth && m.height == kScreenHeight && m.colours == 16 && m.pages == 2 &&
-         m.page_segment_step == 0x800 && m.bytes_per_row == kRowBytes;
+  return m.bios_mode == 0x10 && m.width == kScreenWidth && m.height == kScreenHeight &&
+         m.colours == 16 && m.pages == 2 && m.page_segment_step == 0x800 &&
+         m.bytes_per_row == kRowBytes;
 }
 
 std::string driver_path_of(const char* path) {

@@ -86,6 +86,11 @@ TEST_F(Bgi, MissingOrDamagedDriverFileStopsAtTheFirstDrawing) {
     f.modes[0].height = 480;  // a mode the library cannot draw
     return f;
   }());
+  const std::vector<uint8_t> other_bios_mode = encode_driver_file([] {
+    DriverFile f = ega_vga_driver();
+    f.modes[0].bios_mode = 0x13;  // the geometry of EGAHI, but set as the 256-colour mode
+    return f;
+  }());
   const std::vector<Case> cases{
       {"missing", [] { fs::remove("EGAVGA.BGI"); }, grFileNotFound, "EGAVGA.BGI not found"},
       {"empty", [&] { write({}); }, grInvalidDriver, "EGAVGA.BGI is not a valid"},
@@ -96,6 +101,7 @@ TEST_F(Bgi, MissingOrDamagedDriverFileStopsAtTheFirstDrawing) {
        },
        grInvalidDriver, "not a valid"},
       {"geometry", [&] { write(other); }, grInvalidDriver, "not a valid"},
+      {"bios mode", [&] { write(other_bios_mode); }, grInvalidDriver, "not a valid"},
   };
   for (const Case& c : cases) {
     TestMachine fresh;
