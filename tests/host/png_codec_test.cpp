@@ -1,8 +1,11 @@
 #include "platform/host/png_codec.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/host/temp_dir.h"
 
@@ -37,6 +40,34 @@ TEST(PngCodec, RefusesASideBeyondTheLimitFromTheHeader) {
   } catch (const PngError& e) {
     EXPECT_EQ(e.cause, PngError::Cause::other);
     EXPECT_EQ(std::string(e.what()), path + ": Invalid IHDR data");
+  }
+}
+
+TEST(PngCodec, AHeaderAskingForMorePixelsThanTheFileCanHoldIsRefusedFirst) {
+  // A 2x2 picture whose header is rewritten to claim 16000x16000 truecolour pixels:
+  // 768 MB that a 100-byte file cannot hold.
+  test::TempDir dir;
+  const std::string path = dir.file("claims.png");
+  write_png(path, {2, 2, std::vector<uint8_t>(12, 7), {}, std::nullopt}, IfWriteFails::keep_file);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+  for (size_t at : {16u, 20u}) {
+    bytes[at] = 0, bytes[at + 1] = 0, bytes[at + 2] = char(16000 >> 8),
+    bytes[at + 3] = char(16000 & 0xFF);
+  }
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+  for (int i = 0; i < 4; ++i) bytes[29 + size_t(i)] = char(crc >> (24 - 8 * i));
+  std::ofstream(path, std::ios::binary) << bytes;
+  try {
+    read_png(path, {.max_side = 16384, .indexed_only = false});
+    ADD_FAILURE() << "a damaged header was read";
+  } catch (const PngError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the file can hold"), std::string::npos)
+        << e.what();
   }
 }
 
