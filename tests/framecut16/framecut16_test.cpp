@@ -208,6 +208,31 @@ TEST_F(Framecut16, TransparencyAndTheMarksOnTheScreen) {
   EXPECT_EQ(shot.palette[14], (pc::Rgb8{255, 255, 85}));
 }
 
+// No frame at the top-left corner: no sprite files, and the picture still waits for
+// its key (the snapshot at 30 s is taken only while the program waits).
+TEST_F(Framecut16, NoFrameAtTheCornerGivesNoSpriteFiles) {
+  struct Case {
+    const char* what;
+    std::function<void(Picture&)> draw;
+  };
+  const std::vector<Case> cases{
+      {"empty picture", [](Picture&) {}},
+      {"frame one column off the corner", [](Picture& p) { p.frame(1, 17, 20); }},
+      {"a single pixel of 15 at the corner", [](Picture& p) { p.at(0, 0) = 15; }},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_.file("waited.png"));
+    Picture pic;
+    c.draw(pic);
+    std::ofstream(dir_.file("snap.txt")) << "30s snap waited.png\n";
+    const Outcome r = cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}});
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_TRUE(sprite_files().empty()) << c.what;
+    EXPECT_TRUE(exists("waited.png")) << c.what;
+  }
+}
+
 // ---- frames side by side ----
 
 TEST_F(Framecut16, FramesMergeWithoutAGapAndEndTheSearchAfterTwoColumns) {
