@@ -35,7 +35,8 @@ void load_vga_dac(std::array<uint8_t, 768>& dac) {
     auto c = ega_colour(kEgaAttr[size_t(i)]);
     std::copy(c.begin(), c.end(), dac.begin() + i * 3);
   }
-  constexpr std::array<uint8_t, 16> grey{0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  constexpr std::array<uint8_t, 16> grey{0,  5,  8,  11, 14, 17, 20, 24,
+                                         28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) std::fill_n(dac.begin() + (16 + i) * 3, 3, grey[size_t(i)]);
   int n = 32;
   for (int hi : {63, 28, 16}) {
@@ -71,7 +72,8 @@ uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint
   switch (write_mode) {
     case 0: {
       const uint32_t from_set_reset = plane_mask32(gc.reg[1]);
-      source = (rotated * 0x01010101u & ~from_set_reset) | (plane_mask32(gc.reg[0]) & from_set_reset);
+      source =
+          (rotated * 0x01010101u & ~from_set_reset) | (plane_mask32(gc.reg[0]) & from_set_reset);
       break;
     }
     case 2:
@@ -83,10 +85,17 @@ uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint
       break;
   }
   switch ((gc.reg[3] >> 3) & 3) {
-    case 1: source &= latches; break;
-    case 2: source |= latches; break;
-    case 3: source ^= latches; break;
-    default: break;
+    case 1:
+      source &= latches;
+      break;
+    case 2:
+      source |= latches;
+      break;
+    case 3:
+      source ^= latches;
+      break;
+    default:
+      break;
   }
   return (source & bit_mask) | (latches & ~bit_mask);
 }
@@ -118,11 +127,16 @@ void Adapter::set_mode(VideoMode m, bool clear) {
 
 uint8_t Adapter::read_port(uint16_t port) {
   switch (port) {
-    case 0x3C1: return attr_index < attr.size() ? attr[attr_index] : 0;
-    case 0x3C4: return seq_index;
-    case 0x3C5: return seq_index < seq.size() ? seq[seq_index] : 0;
-    case 0x3C6: return dac_mask;
-    case 0x3C8: return dac_write_index;
+    case 0x3C1:
+      return attr_index < attr.size() ? attr[attr_index] : 0;
+    case 0x3C4:
+      return seq_index;
+    case 0x3C5:
+      return seq_index < seq.size() ? seq[seq_index] : 0;
+    case 0x3C6:
+      return dac_mask;
+    case 0x3C8:
+      return dac_write_index;
     case 0x3C9: {
       const uint8_t v = dac[dac_read_index * 3 + dac_read_sub];
       if (++dac_read_sub == 3) {
@@ -131,11 +145,16 @@ uint8_t Adapter::read_port(uint16_t port) {
       }
       return v;
     }
-    case 0x3CC: return 0x63;
-    case 0x3CE: return gc_index;
-    case 0x3CF: return gc_index < gc.reg.size() ? gc.reg[gc_index] : 0;
-    case 0x3D4: return crtc_index;
-    case 0x3D5: return crtc_index < crtc.size() ? crtc[crtc_index] : 0;
+    case 0x3CC:
+      return 0x63;
+    case 0x3CE:
+      return gc_index;
+    case 0x3CF:
+      return gc_index < gc.reg.size() ? gc.reg[gc_index] : 0;
+    case 0x3D4:
+      return crtc_index;
+    case 0x3D5:
+      return crtc_index < crtc.size() ? crtc[crtc_index] : 0;
     case 0x3DA: {
       attr_flip = false;
       const bool retrace = clock && clock->in_retrace();
@@ -143,7 +162,8 @@ uint8_t Adapter::read_port(uint16_t port) {
       const bool hblank = clock && clock->now_ns % 31'778 > 25'400;
       return uint8_t((retrace ? 0x08 : 0) | (retrace || hblank ? 0x01 : 0));
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -157,11 +177,15 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
       }
       attr_flip = !attr_flip;
       break;
-    case 0x3C4: seq_index = value & 7; break;
+    case 0x3C4:
+      seq_index = value & 7;
+      break;
     case 0x3C5:
       if (seq_index < seq.size()) seq[seq_index] = value;
       break;
-    case 0x3C6: dac_mask = value; break;
+    case 0x3C6:
+      dac_mask = value;
+      break;
     case 0x3C7:
       dac_read_index = value;
       dac_read_sub = 0;
@@ -177,15 +201,20 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
         ++dac_write_index;
       }
       break;
-    case 0x3CE: gc_index = value & 0x0F; break;
+    case 0x3CE:
+      gc_index = value & 0x0F;
+      break;
     case 0x3CF:
       if (gc_index < gc.reg.size()) gc.reg[gc_index] = value;
       break;
-    case 0x3D4: crtc_index = value & 0x1F; break;
+    case 0x3D4:
+      crtc_index = value & 0x1F;
+      break;
     case 0x3D5:
       if (crtc_index < crtc.size()) crtc[crtc_index] = value;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -27,7 +27,7 @@ struct GraphicsController {
   uint8_t& color_compare() { return reg[2]; }
   uint8_t& data_rotate() { return reg[3]; }  // bits 0-2 rotate, bits 3-4 function
   uint8_t& read_map() { return reg[4]; }
-  uint8_t& mode() { return reg[5]; }         // bits 0-1 write mode, bit 3 read mode
+  uint8_t& mode() { return reg[5]; }  // bits 0-1 write mode, bit 3 read mode
   uint8_t& color_dont_care() { return reg[7]; }
   uint8_t& bit_mask() { return reg[8]; }
   uint8_t reg_at(int i) const { return reg[size_t(i)]; }
@@ -58,7 +58,8 @@ struct Adapter {
   std::array<uint8_t, 0x19> crtc{};  // [0Ch]/[0Dh] display start
   bool attr_flip = false;            // false: the next 3C0h write is an index
   uint8_t attr_index = 0;
-  std::array<uint8_t, 0x15> attr{};  // [0..15] palette, 10h mode, 12h plane enable, 14h colour select
+  std::array<uint8_t, 0x15>
+      attr{};  // [0..15] palette, 10h mode, 12h plane enable, 14h colour select
   uint8_t dac_mask = 0xFF;
   uint8_t dac_write_index = 0, dac_write_sub = 0;
   uint8_t dac_read_index = 0, dac_read_sub = 0;

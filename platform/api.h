@@ -13,8 +13,12 @@
 namespace pc {
 
 // Ports.
-inline uint8_t inp(uint16_t port) { return machine().in(port); }
-inline void outp(uint16_t port, uint8_t v) { machine().out(port, v); }
+inline uint8_t inp(uint16_t port) {
+  return machine().in(port);
+}
+inline void outp(uint16_t port, uint8_t v) {
+  machine().out(port, v);
+}
 // A word to a port pair: the low byte (an index) first, then the high byte.
 inline void outpw(uint16_t port, uint16_t v) {
   machine().out(port, uint8_t(v));
@@ -22,8 +26,12 @@ inline void outpw(uint16_t port, uint16_t v) {
 }
 
 // Memory through far pointers.
-inline uint8_t peekb(FarPtr p) { return machine().read8(p.linear()); }
-inline void pokeb(FarPtr p, uint8_t v) { machine().write8(p.linear(), v); }
+inline uint8_t peekb(FarPtr p) {
+  return machine().read8(p.linear());
+}
+inline void pokeb(FarPtr p, uint8_t v) {
+  machine().write8(p.linear(), v);
+}
 inline uint16_t peekw(FarPtr p) {
   return uint16_t(machine().read8(p.linear()) | machine().read8((p + 1).linear()) << 8);
 }
@@ -32,17 +40,29 @@ inline void pokew(FarPtr p, uint16_t v) {
   machine().write8((p + 1).linear(), uint8_t(v >> 8));
 }
 // The run-time library's Move and FillChar.
-inline void move_far(FarPtr src, FarPtr dst, uint16_t n) { machine().copy(src, dst, n); }
-inline void fill_far(FarPtr dst, uint16_t n, uint8_t v) { machine().fill(dst, n, v); }
+inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
+  machine().copy(src, dst, n);
+}
+inline void fill_far(FarPtr dst, uint16_t n, uint8_t v) {
+  machine().fill(dst, n, v);
+}
 
 // Software interrupts and the interrupt flag.
-inline void intr(uint8_t n, Regs& r) { machine().interrupt(n, r); }
-inline void cli() { machine().disable_interrupts(); }
-inline void sti() { machine().enable_interrupts(); }
+inline void intr(uint8_t n, Regs& r) {
+  machine().interrupt(n, r);
+}
+inline void cli() {
+  machine().disable_interrupts();
+}
+inline void sti() {
+  machine().enable_interrupts();
+}
 // A far routine that the model can call (the mouse event routine).
 FarPtr far_routine(void (*fn)(Regs&));
 // Charges the time of n operations on software reals.
-inline void charge_real_ops(uint32_t n) { machine().clock.charge(uint64_t(n) * machine().profile().real_op_ns); }
+inline void charge_real_ops(uint32_t n) {
+  machine().clock.charge(uint64_t(n) * machine().profile().real_op_ns);
+}
 
 // The run-time library's random generator: a 32-bit linear congruential sequence
 // seeded by A000_SEED, so that a run with a given seed repeats exactly.
@@ -104,7 +124,9 @@ uint8_t crt_readkey();  // an extended key gives 0, then its scan code
 void dos_print(std::string_view cp866_text);
 
 // Program end.
-[[noreturn]] inline void halt(int code) { machine().halt(code); }
+[[noreturn]] inline void halt(int code) {
+  machine().halt(code);
+}
 [[noreturn]] inline void run_time_error(int code, std::string_view place) {
   machine().run_time_error(code, place);
 }

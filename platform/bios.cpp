@@ -14,11 +14,18 @@ void Machine::set_video_mode(uint8_t mode) {
   mode &= 0x7F;
   VideoMode m;
   switch (mode) {
-    case 0x10: m = VideoMode::Ega; break;
-    case 0x13: m = VideoMode::Vga; break;
+    case 0x10:
+      m = VideoMode::Ega;
+      break;
+    case 0x13:
+      m = VideoMode::Vga;
+      break;
     case 0x02:
-    case 0x03: m = VideoMode::Text; break;
-    default: return;  // modes nobody here uses are not offered
+    case 0x03:
+      m = VideoMode::Text;
+      break;
+    default:
+      return;  // modes nobody here uses are not offered
   }
   clock.charge(uint64_t(profile_.video_write_ns) * (m == VideoMode::Text ? 4000 : 64000));
   adapter.set_mode(m, !keep);
@@ -39,7 +46,8 @@ void Machine::bios_write_char(uint8_t ch, uint8_t attr, uint16_t count) {
       // One byte per pixel: the attribute is the colour index, the background 0.
       for (int r = 0; r < 8; ++r) {
         const FarPtr p{0xA000, uint16_t((row * 8 + r) * 320 + col * 8)};
-        for (int b = 0; b < 8; ++b) write8((p + uint16_t(b)).linear(), glyph[size_t(r)] & (0x80 >> b) ? attr : 0);
+        for (int b = 0; b < 8; ++b)
+          write8((p + uint16_t(b)).linear(), glyph[size_t(r)] & (0x80 >> b) ? attr : 0);
       }
     } else if (adapter.mode == VideoMode::Ega) {
       // Write mode 2 paints the glyph in the attribute's colour over a cleared cell;
@@ -80,7 +88,9 @@ void Machine::bios_write_char(uint8_t ch, uint8_t attr, uint16_t count) {
 
 void Machine::int10(Regs& r) {
   switch (r.ah()) {
-    case 0x00: set_video_mode(r.al()); break;
+    case 0x00:
+      set_video_mode(r.al());
+      break;
     case 0x02:  // cursor position of page BH
       if (r.bh() < 8) {
         ram_[0x450 + r.bh() * 2] = r.dl();
@@ -91,7 +101,9 @@ void Machine::int10(Regs& r) {
       r.dx = uint16_t(ram_[0x450] | ram_[0x451] << 8);
       r.cx = 0x0607;
       break;
-    case 0x09: bios_write_char(r.al(), r.bl(), r.cx); break;
+    case 0x09:
+      bios_write_char(r.al(), r.bl(), r.cx);
+      break;
     case 0x0F:
       r.set_al(ram_[0x449]);
       r.set_ah(ram_[0x44A]);
@@ -116,7 +128,8 @@ void Machine::int10(Regs& r) {
           clock.charge(uint64_t(profile_.io_ns) * count * 3);
           break;
         }
-        default: break;
+        default:
+          break;
       }
       break;
     case 0x12:
@@ -131,7 +144,8 @@ void Machine::int10(Regs& r) {
         r.bx = 0x0008;  // VGA with a colour monitor
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -148,7 +162,8 @@ void Machine::int16(Regs& r) {
       r.zero = keyboard.empty();
       if (!r.zero) r.ax = uint16_t(keyboard.front().scan << 8 | keyboard.front().ascii);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

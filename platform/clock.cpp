@@ -17,7 +17,9 @@ constexpr std::array<Profile, 4> kProfiles{{
 
 }  // namespace
 
-const Profile& default_profile() { return kProfiles[1]; }
+const Profile& default_profile() {
+  return kProfiles[1];
+}
 
 std::optional<Profile> profile_by_name(std::string_view name) {
   for (const Profile& p : kProfiles)

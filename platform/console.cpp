@@ -33,12 +33,17 @@ void crt_write(std::string_view text) {
   for (const char ch : text) {
     const uint8_t c = uint8_t(ch);
     switch (c) {
-      case '\r': col = 0; break;
-      case '\n': ++row; break;
+      case '\r':
+        col = 0;
+        break;
+      case '\n':
+        ++row;
+        break;
       case '\b':
         if (col > 0) --col;
         break;
-      case 7: break;
+      case 7:
+        break;
       default: {
         set_cursor(col, row);
         Regs w;
@@ -76,7 +81,9 @@ void crt_textcolor(uint8_t colour) {
   attr = uint8_t((attr & 0x70) | colour);
 }
 
-void crt_set_direct_video(bool on) { machine().console.direct_video = on; }
+void crt_set_direct_video(bool on) {
+  machine().console.direct_video = on;
+}
 
 bool crt_keypressed() {
   if (machine().console.pending_scan) return true;

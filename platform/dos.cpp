@@ -27,11 +27,15 @@ enum : uint16_t {
 
 uint16_t dos_error_of(int err) {
   switch (err) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
     case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    default: return kAccessDenied;
+    case ENFILE:
+      return kTooManyFiles;
+    default:
+      return kAccessDenied;
   }
 }
 
@@ -246,7 +250,8 @@ void Machine::int21(Regs& r) {
       r.bx = uint16_t(ram_[at] | ram_[at + 1] << 8);
       r.es = uint16_t(ram_[at + 2] | ram_[at + 3] << 8);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

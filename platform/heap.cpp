@@ -26,7 +26,8 @@ std::optional<uint32_t> Heap::allocate(uint32_t size_bytes) {
 bool Heap::release(uint32_t linear, uint32_t size_bytes) {
   const uint32_t size = round_up(size_bytes);
   if (size == 0 || size < size_bytes) return false;
-  if (linear < base_ || linear >= end_ || end_ - linear < size || (linear - base_) % 8) return false;
+  if (linear < base_ || linear >= end_ || end_ - linear < size || (linear - base_) % 8)
+    return false;
   // The block must not overlap free space.
   auto next = free_.lower_bound(linear);
   if (next != free_.end() && next->first < linear + size) return false;
@@ -71,7 +72,9 @@ uint32_t Heap::total_free() const {
 namespace pc {
 namespace {
 
-FarPtr to_far(uint32_t linear) { return {uint16_t(linear >> 4), uint16_t(linear & 15)}; }
+FarPtr to_far(uint32_t linear) {
+  return {uint16_t(linear >> 4), uint16_t(linear & 15)};
+}
 
 }  // namespace
 
@@ -96,9 +99,15 @@ void freemem(FarPtr p, uint32_t size) {
   if (!machine().heap.release(p.linear(), size)) run_time_error(204, "FreeMem");
 }
 
-uint32_t maxavail() { return machine().heap.largest_free(); }
-uint32_t memavail() { return machine().heap.total_free(); }
+uint32_t maxavail() {
+  return machine().heap.largest_free();
+}
+uint32_t memavail() {
+  return machine().heap.total_free();
+}
 
-FarPtr far_routine(void (*fn)(Regs&)) { return machine().far_routine(fn); }
+FarPtr far_routine(void (*fn)(Regs&)) {
+  return machine().far_routine(fn);
+}
 
 }  // namespace pc

@@ -1,11 +1,12 @@
 #include "platform/machine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/cp866.h"
 #include "platform/host/snapshot.h"
@@ -60,11 +61,19 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 }  // namespace
 
-Machine& machine() { return *g_current; }
-bool has_machine() { return g_current != nullptr; }
+Machine& machine() {
+  return *g_current;
+}
+bool has_machine() {
+  return g_current != nullptr;
+}
 
-MachineScope::MachineScope(Machine& m) : previous_(g_current) { g_current = &m; }
-MachineScope::~MachineScope() { g_current = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(g_current) {
+  g_current = &m;
+}
+MachineScope::~MachineScope() {
+  g_current = previous_;
+}
 
 Machine::Machine(const Settings& settings)
     : heap(kHeapBase, settings.heap_bytes),
@@ -96,8 +105,11 @@ Machine::Machine(const Settings& settings)
       ram_[kDriverEntry.linear()] = 0xEB;  // a short jump past the driver's signature
       ram_[kDriverEntry.linear() + 1] = 0x10;
       break;
-    case MouseKind::Iret: mouse_vector = kIretStub; break;
-    case MouseKind::None: break;
+    case MouseKind::Iret:
+      mouse_vector = kIretStub;
+      break;
+    case MouseKind::None:
+      break;
   }
   ram_[0x33 * 4 + 0] = uint8_t(mouse_vector.off);
   ram_[0x33 * 4 + 1] = uint8_t(mouse_vector.off >> 8);
@@ -180,7 +192,8 @@ void Machine::write8_slow(uint32_t a, uint8_t v) {
       clock.charge(profile_.video_write_ns);
       adapter.write_window(uint16_t(a - kVideoWindow), v);
       return;
-    case Region::Rom: return;
+    case Region::Rom:
+      return;
     default:
       clock.charge(profile_.ram_ns);
       ram_[a] = v;
@@ -193,9 +206,10 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
   uint32_t n = count;
   if (n == 0) return;
   const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
-  if (backwards && (region_of(src.linear()) != Region::Ram || region_of(dst.linear()) != Region::Ram ||
-                    run_length(src, dst, n) < n)) {
-    for (uint32_t i = n; i-- > 0;) write8((dst + uint16_t(i)).linear(), read8((src + uint16_t(i)).linear()));
+  if (backwards && (region_of(src.linear()) != Region::Ram ||
+                    region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n)) {
+    for (uint32_t i = n; i-- > 0;)
+      write8((dst + uint16_t(i)).linear(), read8((src + uint16_t(i)).linear()));
     return;
   }
   while (n) {
@@ -203,14 +217,16 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
     const uint32_t s = src.linear(), d = dst.linear();
     const Region rs = region_of(s), rd = region_of(d);
     const bool vga = adapter.mode == VideoMode::Vga;
-    if (rs == Region::Low || rd == Region::Low || ((rs == Region::Video || rd == Region::Video) && !vga &&
-                                                   !(rs == Region::Video && rd == Region::Video))) {
+    if (rs == Region::Low || rd == Region::Low ||
+        ((rs == Region::Video || rd == Region::Video) && !vga &&
+         !(rs == Region::Video && rd == Region::Video))) {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, read8(s + i));
     } else if (rs == Region::Video && rd == Region::Video && !vga) {
       // Planar video to video: each byte read loads the latches, each write stores.
       const uint16_t so = uint16_t(s - kVideoWindow), dof = uint16_t(d - kVideoWindow);
       clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
-      if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 && (adapter.seq[2] & 0x0F) == 0x0F) {
+      if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 &&
+          (adapter.seq[2] & 0x0F) == 0x0F) {
         std::memmove(&adapter.planes[dof], &adapter.planes[so], run * 4);
         adapter.latches = adapter.planes[uint16_t(so + run - 1)];
       } else {
@@ -303,12 +319,23 @@ void Machine::interrupt(uint8_t n, Regs& r) {
   clock.charge(profile_.io_ns);
   interrupt_point();
   switch (n) {
-    case 0x10: int10(r); break;
-    case 0x16: int16(r); break;
-    case 0x1A: int1a(r); break;
-    case 0x21: int21(r); break;
-    case 0x33: int33(r); break;
-    default: break;  // an IRET
+    case 0x10:
+      int10(r);
+      break;
+    case 0x16:
+      int16(r);
+      break;
+    case 0x1A:
+      int1a(r);
+      break;
+    case 0x21:
+      int21(r);
+      break;
+    case 0x33:
+      int33(r);
+      break;
+    default:
+      break;  // an IRET
   }
 }
 
@@ -401,7 +428,8 @@ KeyStroke Machine::wait_key() {
       // Idle: virtual time follows real time from retrace to retrace (at full speed
       // nothing paces it, so the wait sleeps a frame itself).
       clock.now_ns = std::max(clock.now_ns, next_present_ns_);
-      if (settings_.max_speed) std::this_thread::sleep_for(std::chrono::nanoseconds(kFramePeriodNs));
+      if (settings_.max_speed)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kFramePeriodNs));
       continue;
     }
     if (script_pos_ >= script_.size()) return {13, 0x1C};
@@ -417,7 +445,9 @@ KeyStroke Machine::wait_key() {
 
 void Machine::deliver(const InputEvent& e) {
   switch (e.kind) {
-    case InputEvent::Kind::Key: keyboard.push(e.key); break;
+    case InputEvent::Kind::Key:
+      keyboard.push(e.key);
+      break;
     case InputEvent::Kind::MouseMove: {
       const int x = std::clamp(e.x, mouse.min_x, mouse.max_x);
       const int y = std::clamp(e.y, mouse.min_y, mouse.max_y);
@@ -434,8 +464,12 @@ void Machine::deliver(const InputEvent& e) {
       mouse_event(uint16_t(1u << (1 + 2 * b + (e.down ? 0 : 1))));
       break;
     }
-    case InputEvent::Kind::Snapshot: snapshot(e.path); break;
-    case InputEvent::Kind::Interrupt: request_interrupt(); break;
+    case InputEvent::Kind::Snapshot:
+      snapshot(e.path);
+      break;
+    case InputEvent::Kind::Interrupt:
+      request_interrupt();
+      break;
   }
 }
 
@@ -456,7 +490,9 @@ ShownScreen Machine::shown_screen() const {
   return s;
 }
 
-void Machine::snapshot(const std::string& path) const { write_snapshot(path, shown_screen()); }
+void Machine::snapshot(const std::string& path) const {
+  write_snapshot(path, shown_screen());
+}
 
 void Machine::refresh_bios_data() {
   const uint64_t total = start_ticks_ + clock.ticks_elapsed();
@@ -477,7 +513,9 @@ uint32_t Machine::tick_count() {
   return count;
 }
 
-void Machine::halt(int code) { throw ProgramExit{code}; }
+void Machine::halt(int code) {
+  throw ProgramExit{code};
+}
 
 void Machine::run_time_error(int code, std::string_view place) {
   write_stdout("Runtime error " + std::to_string(code) + " at " + std::string(place) + ".\r\n");

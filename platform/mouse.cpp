@@ -26,7 +26,8 @@ void Machine::int33(Regs& r) {
       r.bx = 3;
       break;
     case 0x0001:
-    case 0x0002: break;  // the driver's own cursor is never shown
+    case 0x0002:
+      break;  // the driver's own cursor is never shown
     case 0x0003:
       r.bx = mouse.buttons;
       r.cx = uint16_t(mouse.x);
@@ -52,7 +53,8 @@ void Machine::int33(Regs& r) {
       mouse.event_mask = r.cx;
       mouse.event_routine = FarPtr{r.es, r.dx};
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -34,7 +34,10 @@ uint32_t reference_write(pc::GraphicsController gc, uint32_t latches, uint8_t cp
       mask &= rotated;
       src = (gc.reg[0] >> p & 1) ? 0xFF : 0;
     }
-    uint8_t v = fn == 0 ? src : fn == 1 ? uint8_t(src & latch) : fn == 2 ? uint8_t(src | latch) : uint8_t(src ^ latch);
+    uint8_t v = fn == 0   ? src
+                : fn == 1 ? uint8_t(src & latch)
+                : fn == 2 ? uint8_t(src | latch)
+                          : uint8_t(src ^ latch);
     v = uint8_t((v & mask) | (latch & ~mask));
     out |= uint32_t(v) << (8 * p);
   }
@@ -48,8 +51,15 @@ TEST(PlanarWrite, MatchesTheReferenceForEveryModeRotateAndFunction) {
   for (int mode = 0; mode < 4; ++mode)
     for (int rot_fn = 0; rot_fn < 32; ++rot_fn)
       for (int trial = 0; trial < 64; ++trial) {
-        gc.reg = {uint8_t(next() >> 8 & 15), uint8_t(next() >> 8 & 15), 0, uint8_t(rot_fn), 0,
-                  uint8_t(mode), 0, 0x0F, uint8_t(next() >> 16)};
+        gc.reg = {uint8_t(next() >> 8 & 15),
+                  uint8_t(next() >> 8 & 15),
+                  0,
+                  uint8_t(rot_fn),
+                  0,
+                  uint8_t(mode),
+                  0,
+                  0x0F,
+                  uint8_t(next() >> 16)};
         const uint32_t latches = next();
         const uint8_t cpu = uint8_t(next() >> 12);
         ASSERT_EQ(pc::planar_write_value(gc, latches, cpu), reference_write(gc, latches, cpu))

@@ -82,7 +82,7 @@ TEST(VideoBios, CharacterOutputInMode13hDrawsTheGlyphInTheAttributeColour) {
   EXPECT_EQ(t.m.adapter.bytes()[0], 0);
   pc::crt_set_direct_video(false);
   pc::crt_gotoxy(3, 2);
-  pc::crt_textcolor(200);  // attribute 88h: colour index 136
+  pc::crt_textcolor(200);   // attribute 88h: colour index 136
   const uint8_t ch = 0x8A;  // Cyrillic capital Ka
   pc::crt_write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
   const auto& glyph = pc::font8x8[ch];
@@ -100,7 +100,8 @@ TEST(Console, TextColourRuleKeepsBackgroundAndBlinksAbove15) {
   struct Case {
     uint8_t colour, attr;
   };
-  for (Case c : {Case{110, 0x8E}, Case{200, 0x88}, Case{14, 0x0E}, Case{15, 0x0F}, Case{16, 0x80}}) {
+  for (Case c :
+       {Case{110, 0x8E}, Case{200, 0x88}, Case{14, 0x0E}, Case{15, 0x0F}, Case{16, 0x80}}) {
     t.m.console.text_attr = 0x07;
     pc::crt_textcolor(c.colour);
     EXPECT_EQ(t.m.console.text_attr, c.attr) << int(c.colour);

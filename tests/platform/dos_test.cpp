@@ -53,9 +53,9 @@ TEST_F(Dos, ErrorCodes) {
     uint8_t access;
     uint16_t error;
   };
-  for (Case c : {Case{"missing.pcx", pc::kDosReadWrite, 2}, Case{"nodir\\x.pcx", pc::kDosReadWrite, 3},
-                 Case{"pics", pc::kDosReadWrite, 5}, Case{"ro.dat", pc::kDosReadWrite, 5},
-                 Case{"ro.dat", pc::kDosRead, 0}}) {
+  for (Case c : {Case{"missing.pcx", pc::kDosReadWrite, 2},
+                 Case{"nodir\\x.pcx", pc::kDosReadWrite, 3}, Case{"pics", pc::kDosReadWrite, 5},
+                 Case{"ro.dat", pc::kDosReadWrite, 5}, Case{"ro.dat", pc::kDosRead, 0}}) {
     const pc::DosResult r = pc::dos_open(c.name, c.access);
     EXPECT_EQ(r.error, c.error) << c.name;
     if (r.ok()) pc::dos_close(uint16_t(r.value));

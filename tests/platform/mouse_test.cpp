@@ -24,8 +24,10 @@ TEST(MouseDriver, FourPresenceModes) {
     pc::MouseKind kind;
     bool vector_nil, iret, present;
   };
-  for (Case c : {Case{pc::MouseKind::Driver, false, false, true}, Case{pc::MouseKind::None, true, false, false},
-                 Case{pc::MouseKind::Iret, false, true, false}, Case{pc::MouseKind::Dead, false, false, false}}) {
+  for (Case c : {Case{pc::MouseKind::Driver, false, false, true},
+                 Case{pc::MouseKind::None, true, false, false},
+                 Case{pc::MouseKind::Iret, false, true, false},
+                 Case{pc::MouseKind::Dead, false, false, false}}) {
     pc::Settings s;
     s.mouse = c.kind;
     TestMachine t(s);
@@ -39,7 +41,9 @@ TEST(MouseDriver, FourPresenceModes) {
 }
 
 std::vector<std::pair<int, int>> g_calls;
-void record_call(pc::Regs& r) { g_calls.emplace_back(r.cx, r.dx); }
+void record_call(pc::Regs& r) {
+  g_calls.emplace_back(r.cx, r.dx);
+}
 
 void move(pc::Machine& m, int x, int y) {
   InputEvent e;

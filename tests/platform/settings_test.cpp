@@ -1,10 +1,10 @@
+#include "platform/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <vector>
-
-#include "platform/settings.h"
 
 namespace {
 
@@ -27,9 +27,14 @@ TEST(Settings, DefaultsAndGoodValues) {
   EXPECT_STREQ(d.profile.name, "386");
   EXPECT_EQ(d.heap_bytes, pc::kDefaultHeapBytes);
   EXPECT_EQ(d.mouse, pc::MouseKind::Driver);
-  const pc::Settings s = parse({{"A000_DISPLAY", "none"}, {"A000_SPEED", "486"}, {"A000_HEAP", "0x1000"},
-                                {"A000_TICKS", "5"}, {"A000_MOUSE", "iret"}, {"A000_ADAPTER", "ega"},
-                                {"A000_CONSOLE", "cp866"}, {"A000_SEED", "7"}});
+  const pc::Settings s = parse({{"A000_DISPLAY", "none"},
+                                {"A000_SPEED", "486"},
+                                {"A000_HEAP", "0x1000"},
+                                {"A000_TICKS", "5"},
+                                {"A000_MOUSE", "iret"},
+                                {"A000_ADAPTER", "ega"},
+                                {"A000_CONSOLE", "cp866"},
+                                {"A000_SEED", "7"}});
   EXPECT_EQ(*s.display, pc::DisplayKind::None);
   EXPECT_STREQ(s.profile.name, "486");
   EXPECT_EQ(s.heap_bytes, 4096u);
@@ -45,11 +50,14 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
   struct Case {
     const char *name, *value, *mentions;
   };
-  for (Case c : {Case{"A000_DISPLAY", "sdl", "window or none"}, Case{"A000_SPEED", "fast", "286, 386, 486, pentium or max"},
-                 Case{"A000_HEAP", "lots", "a size in bytes"}, Case{"A000_HEAP", "9999999", "a size in bytes"},
-                 Case{"A000_TICKS", "-1", "tick count"}, Case{"A000_MOUSE", "yes", "driver, none, iret or dead"},
-                 Case{"A000_ADAPTER", "cga", "vga or ega"}, Case{"A000_CONSOLE", "latin1", "utf8 or cp866"},
-                 Case{"A000_SEED", "x1", "whole number"}, Case{"A000_SCRIPT", "", "input script"}}) {
+  for (Case c :
+       {Case{"A000_DISPLAY", "sdl", "window or none"},
+        Case{"A000_SPEED", "fast", "286, 386, 486, pentium or max"},
+        Case{"A000_HEAP", "lots", "a size in bytes"},
+        Case{"A000_HEAP", "9999999", "a size in bytes"}, Case{"A000_TICKS", "-1", "tick count"},
+        Case{"A000_MOUSE", "yes", "driver, none, iret or dead"},
+        Case{"A000_ADAPTER", "cga", "vga or ega"}, Case{"A000_CONSOLE", "latin1", "utf8 or cp866"},
+        Case{"A000_SEED", "x1", "whole number"}, Case{"A000_SCRIPT", "", "input script"}}) {
     try {
       parse({{c.name, c.value}});
       ADD_FAILURE() << c.name << "=" << c.value << " was accepted";

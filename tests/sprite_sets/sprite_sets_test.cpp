@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string run_file(const char* name) { return std::string(A000_RUN_DIR) + "/" + name; }
+std::string run_file(const char* name) {
+  return std::string(A000_RUN_DIR) + "/" + name;
+}
 
 TEST(SpriteSets, PrilipHoldsSixteenPlanarSpritesAndASmallEnoughPointer) {
   const auto sprites = pcxfile::parse_planar_sprites(pcxfile::read_file(run_file("PRILIP.SPR")));
