@@ -230,6 +230,29 @@ TEST(LoadSprites256, ARecordTooLargeForTheHeapIsTheMemoryMessage) {
             "Not enough memory :" + std::to_string(5004 - largest) + " Byte\r\n");
 }
 
+TEST(LoadSprites256, ASetThatFillsTheHeapToItsLastByteLoads) {
+  pc::Settings small;
+  small.heap_bytes = 4096;
+  Screen screen(small);
+  const uint32_t largest = pc::maxavail();
+  // The record takes the largest block exactly; the file ends right after it.
+  const Sprite s = make_sprite(uint16_t(largest - 4), 1, [](int x, int) { return 1 + x % 200; });
+  vga::SpriteSet256 set;
+  EXPECT_EQ(exit_code_of([&] { vga::LoadSprites256(set, screen.file("FULL.SPR", record(s))); }),
+            -1);
+  EXPECT_EQ(screen.m().output(), "");
+  ASSERT_EQ(set.Count, 1);
+  EXPECT_EQ(set.Sizes[0], largest);
+  EXPECT_EQ(pc::maxavail(), 0u);
+  // A further record in the same file cannot have memory: the guard's message.
+  Screen again(small);
+  vga::SpriteSet256 more;
+  const Sprite one = make_sprite(1, 1, [](int, int) { return 1; });
+  const std::string both = again.file("MORE.SPR", sprite_test::joined({record(s), record(one)}));
+  EXPECT_EQ(exit_code_of([&] { vga::LoadSprites256(more, both); }), 1);
+  EXPECT_EQ(again.m().output().rfind("Not enough memory :", 0), 0u) << again.m().output();
+}
+
 TEST(LoadSprites256, ARecordOfNearly64KilobytesLoadsAndDrawsWhole) {
   // The first record leaves the second at offset 8 of its segment; the largest block
   // the heap hands out (65528 bytes) still ends inside that segment.
