@@ -88,6 +88,23 @@ void freemem(FarPtr p, uint32_t size);
 uint32_t maxavail();
 uint32_t memavail();
 
+// A local buffer on the program's stack, in conventional memory: what a BIOS or DOS
+// call must reach through a far pointer (a table for ES:DX, bytes read from a file).
+// Buffers are released in the reverse order of their making, when they go out of
+// scope; a stack that cannot hold one more ends the program with run-time error 202.
+class StackBuffer {
+ public:
+  explicit StackBuffer(uint16_t size);
+  ~StackBuffer();
+  StackBuffer(const StackBuffer&) = delete;
+  StackBuffer& operator=(const StackBuffer&) = delete;
+  FarPtr ptr() const { return {kStackSegment, offset_}; }
+
+ private:
+  uint16_t offset_;
+  uint16_t size_;
+};
+
 // DOS files. Names follow the DOS rules: backslashes separate directories, and a
 // name that does not exist as written is found regardless of case when exactly one
 // entry matches. Error codes are DOS's: 2 file not found, 3 path not found, 4 too

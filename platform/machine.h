@@ -40,6 +40,8 @@ struct ProgramExit {
 
 // Linear layout of the first megabyte.
 inline constexpr uint32_t kBiosDataArea = 0x400;
+inline constexpr uint16_t kStackSegment = 0x0400;  // 48 KB of stack below the heap
+inline constexpr uint16_t kStackTop = 0xC000;
 inline constexpr uint32_t kHeapBase = 0x10000;
 inline constexpr uint32_t kVideoWindow = 0xA0000;
 inline constexpr uint32_t kRomStart = 0xC0000;
@@ -185,7 +187,8 @@ class Machine {
   MouseState mouse;
   ConsoleState console;
   std::array<std::optional<OpenFile>, 20> files;  // DOS handles; 0-4 are the standard ones
-  uint32_t rand_seed = 0;  // the run-time library's random generator (A000_SEED)
+  uint32_t rand_seed = 0;              // the run-time library's random generator (A000_SEED)
+  uint16_t stack_pointer = kStackTop;  // offset in kStackSegment; grows downwards
 
   uint8_t* ram() { return ram_.data(); }
 

@@ -28,7 +28,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "platform/api.h"
@@ -253,18 +252,15 @@ struct Pcx256 {
     if (!PcxReader<Unit>::checked(size, "LoadPalette256") || size.value < 769) return false;
     if (!PcxReader<Unit>::checked(pc::dos_seek(file, int32_t(size.value - 769)), "LoadPalette256"))
       return false;
-    // The file's bytes reach memory through a buffer of the heap, held for this call.
-    const std::optional<pc::FarPtr> buffer =
-        kCutter ? pc::getmem(769, "LoadPalette256") : pc::try_getmem(769);
-    if (!buffer) return false;
-    const pc::DosResult marker = pc::dos_read(file, *buffer, 1);
+    // The file's bytes reach memory through a local buffer on the stack.
+    const pc::StackBuffer buffer(769);
+    const pc::DosResult marker = pc::dos_read(file, buffer.ptr(), 1);
     bool read = PcxReader<Unit>::checked(marker, "LoadPalette256");
     if (read) {
-      const pc::DosResult colours = pc::dos_read(file, *buffer + 1, 768);
+      const pc::DosResult colours = pc::dos_read(file, buffer.ptr() + 1, 768);
       read = PcxReader<Unit>::checked(colours, "LoadPalette256") && colours.value == 768;
     }
-    if (read) pc::machine().read_block(*buffer + 1, Unit::ScreenPalette().data(), 768);
-    pc::freemem(*buffer, 769);
+    if (read) pc::machine().read_block(buffer.ptr() + 1, Unit::ScreenPalette().data(), 768);
     return read;
   }
 };

@@ -26,29 +26,13 @@ uint32_t read_block(uint16_t handle, pc::FarPtr p, uint16_t n) {
   return done;
 }
 
-// The bytes of the file after the current position.
-uint32_t bytes_left(uint16_t handle) {
-  const pc::DosResult at = pc::dos_seek(handle, 0, 1);
-  const pc::DosResult size = pc::dos_size(handle);
-  if (!at.ok() || !size.ok() || size.value < at.value) return 0;
-  return size.value - at.value;
-}
-
 // The next record's length word, or false at the end of the file (a single
-// trailing byte included). The word comes through a buffer in modelled memory that
-// is given back at once, so the heap is as it was for the record that follows.
+// trailing byte included). The word is read into a local buffer on the stack.
 bool read_length_word(uint16_t handle, uint16_t& length) {
-  uint8_t word[2];
-  // The records before may have filled the heap to its last byte. A set that fits
-  // the heap exactly still loads: the end of the file is then found without a buffer.
-  if (pc::maxavail() < sizeof word && bytes_left(handle) < sizeof word) return false;
-  pc::FarPtr buffer;
-  GetMemChecked256(buffer, sizeof word);
-  const pc::DosResult got = pc::dos_read(handle, buffer, sizeof word);
-  pc::machine().read_block(buffer, word, sizeof word);
-  pc::freemem(buffer, sizeof word);
-  length = uint16_t(word[0] | word[1] << 8);
-  return got.ok() && got.value == sizeof word;
+  const pc::StackBuffer word(2);
+  const pc::DosResult got = pc::dos_read(handle, word.ptr(), 2);
+  length = pc::peekw(word.ptr());
+  return got.ok() && got.value == 2;
 }
 
 }  // namespace

@@ -72,3 +72,29 @@ TEST(Heap, ABlockFitsOneSegmentFromItsPointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StackBuffer, LocalBuffersBelowTheHeapReleasedInOrder) {
+  TestMachine t;
+  const uint32_t heap = pc::maxavail();
+  {
+    pc::StackBuffer a(3), b(768);
+    EXPECT_EQ(a.ptr().seg, pc::kStackSegment);
+    EXPECT_EQ(a.ptr().off, pc::kStackTop - 4);  // whole words
+    EXPECT_EQ(b.ptr().off, pc::kStackTop - 4 - 768);
+    EXPECT_LT(b.ptr().linear(), pc::kHeapBase);
+    pc::pokeb(b.ptr() + 767, 9);
+    EXPECT_EQ(pc::maxavail(), heap);  // the heap plays no part
+  }
+  EXPECT_EQ(t.m.stack_pointer, pc::kStackTop);
+  // A stack that cannot hold one more buffer is run-time error 202.
+  EXPECT_EQ(exit_code_of([] {
+              pc::StackBuffer big(0x8000);
+              pc::StackBuffer more(0x8000);
+            }),
+            202);
+  EXPECT_EQ(t.m.stack_pointer, pc::kStackTop);
+}
+
+}  // namespace

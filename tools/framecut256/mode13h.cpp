@@ -33,8 +33,9 @@ void CloseMode13h() {
 }
 
 void SetDacBios256(const vga::Palette256& palette) {
-  // The BIOS reads the table from memory: it is put there for the length of the call.
-  const pc::FarPtr table = pc::getmem(palette.size(), "SetDacBios256");
+  // The BIOS reads the table from memory: a local copy on the stack.
+  const pc::StackBuffer copy(uint16_t(palette.size()));
+  const pc::FarPtr table = copy.ptr();
   pc::machine().write_block(table, palette.data(), palette.size());
   pc::Regs r;
   r.ax = 0x1012;
@@ -43,7 +44,6 @@ void SetDacBios256(const vga::Palette256& palette) {
   r.es = table.seg;
   r.dx = table.off;
   pc::intr(0x10, r);
-  pc::freemem(table, palette.size());
 }
 
 void PutPixel256(int16_t x, int16_t y, uint8_t colour) {
