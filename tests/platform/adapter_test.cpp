@@ -91,9 +91,7 @@ void draw_group(int x, uint8_t bits, uint8_t colour) {
 
 TEST(PlanarWrite, SpriteLikeWriteSetsExactlyTheMaskedPixels) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0010;
-  pc::intr(0x10, r);
+  set_video_mode(0x10);
   auto& a = t.m.adapter;
   for (int x0 : {0, 3, 7, 13}) {
     // A background of colour 6 (planes 1 and 2) on row 0.
@@ -109,9 +107,7 @@ TEST(PlanarWrite, SpriteLikeWriteSetsExactlyTheMaskedPixels) {
 
 TEST(PlanarWrite, LatchCopyInWriteModeOneMovesAllFourPlanes) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0010;
-  pc::intr(0x10, r);
+  set_video_mode(0x10);
   auto& a = t.m.adapter;
   for (uint16_t i = 0; i < 28000; ++i) a.planes[i] = i * 2654435761u;
   set_gc(5, 1);
@@ -129,9 +125,7 @@ TEST(PlanarWrite, LatchCopyInWriteModeOneMovesAllFourPlanes) {
 
 TEST(PlanarRead, ReturnsThePlaneOfTheReadMapAndLoadsLatches) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0010;
-  pc::intr(0x10, r);
+  set_video_mode(0x10);
   t.m.adapter.planes[100] = 0x44332211;
   for (uint8_t p = 0; p < 4; ++p) {
     set_gc(4, p);
@@ -182,9 +176,7 @@ TEST(Retrace, StatusBitFollowsVirtualTime) {
 
 TEST(Attribute, FlipFlopResetByStatusReadAndModeSetValues) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0010;
-  pc::intr(0x10, r);
+  set_video_mode(0x10);
   const uint8_t expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(t.m.adapter.attr[size_t(i)], expected[i]);
   pc::outp(0x3C0, 3);  // index
@@ -197,9 +189,7 @@ TEST(Attribute, FlipFlopResetByStatusReadAndModeSetValues) {
 
 TEST(ShownScreen, EgaShowsTheVisualPageThroughAttributeAndDac) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0010;
-  pc::intr(0x10, r);
+  set_video_mode(0x10);
   auto& a = t.m.adapter;
   a.planes[0x8000] = 0x80000080;  // pixel (0,0) of page 1: planes 0 and 3 -> colour 9
   pc::outp(0x3D4, 0x0C);

@@ -76,9 +76,7 @@ TEST(VideoBios, DacBlockLoadFromMemory) {
 
 TEST(VideoBios, CharacterOutputInMode13hDrawsTheGlyphInTheAttributeColour) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0013;
-  pc::intr(0x10, r);
+  set_video_mode(0x13);
   EXPECT_EQ(t.m.adapter.bytes()[0], 0);
   pc::crt_set_direct_video(false);
   pc::crt_gotoxy(3, 2);

@@ -40,9 +40,7 @@ TEST(Memory, EveryAddressStaysInsideTheModel) {
 
 TEST(Memory, VgaWindowIsLinearAndCopiesRouteThroughIt) {
   TestMachine t;
-  pc::Regs r;
-  r.ax = 0x0013;
-  pc::intr(0x10, r);
+  set_video_mode(0x13);
   std::vector<uint8_t> row(320);
   for (int i = 0; i < 320; ++i) row[size_t(i)] = uint8_t(i);
   t.m.write_block(FarPtr{0x3000, 0}, row.data(), 320);

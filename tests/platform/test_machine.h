@@ -9,6 +9,13 @@ struct TestMachine {
   pc::MachineScope scope;
 };
 
+// Sets a video mode through the BIOS, as a program does.
+inline void set_video_mode(uint8_t mode) {
+  pc::Regs r;
+  r.ax = mode;
+  pc::intr(0x10, r);
+}
+
 // Runs f and returns the exit code it ended the program with, or -1 if it returned.
 template <class F>
 int exit_code_of(F&& f) {
