@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/vga_regs.h"
 
 namespace pc {
 
@@ -23,6 +24,23 @@ inline void outp(uint16_t port, uint8_t v) {
 inline void outpw(uint16_t port, uint16_t v) {
   machine().out(port, uint8_t(v));
   machine().out(uint16_t(port + 1), uint8_t(v >> 8));
+}
+// Indexed registers: the index to the group's index port, then the value.
+inline void write_seq(uint8_t index, uint8_t v) {
+  outp(port::kSeqIndex, index);
+  outp(port::kSeqData, v);
+}
+inline void write_gc(uint8_t index, uint8_t v) {
+  outp(port::kGcIndex, index);
+  outp(port::kGcData, v);
+}
+inline void write_crtc(uint8_t index, uint8_t v) {
+  outp(port::kCrtcIndex, index);
+  outp(port::kCrtcData, v);
+}
+inline uint8_t read_gc(uint8_t index) {
+  outp(port::kGcIndex, index);
+  return inp(port::kGcData);
 }
 
 // Memory through far pointers.
