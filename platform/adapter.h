@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 
 namespace pc {
 

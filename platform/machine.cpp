@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <thread>
 
 #include "platform/cp866.h"
-#include "platform/host/snapshot.h"
 
 namespace pc {
 namespace {
@@ -22,46 +20,30 @@ uint64_t g_next_serial = 1;
 constexpr FarPtr kDriverEntry{0xC800, 0x0010};
 constexpr FarPtr kIretStub{0xF000, 0xFF53};
 
-// Tick count at the time of day, for runs in a window.
-uint32_t ticks_of_day() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const uint64_t seconds = uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
-  return uint32_t(seconds * 1193182 / 65536 % kTicksPerDay);
-}
+// The host of a machine that has none attached: headless, no input, no snapshots.
+class NoHost final : public Host {
+ public:
+  bool wants_frames() const override { return false; }
+  void present(const ShownScreen&, uint64_t) override {}
+  void take_input(uint64_t, std::vector<InputEvent>&) override {}
+  uint64_t next_input_ns() const override { return UINT64_MAX; }
+  bool paced() const override { return false; }
+  void idle() override {}
+  void snapshot(const std::string& path, const ShownScreen&) override {
+    throw HostError(path + ": no host to take a snapshot");
+  }
+  void end_of_run(const ShownScreen&, uint64_t) override {}
+};
 
-// Where one memory run lies: the kinds differ in how a byte is reached.
-enum class Region { Low, Ram, Video, Rom };
-
-Region region_of(uint32_t a) {
-  if (a < 0x500) return Region::Low;
-  if (a < kVideoWindow) return Region::Ram;
-  if (a < 0xB0000) return Region::Video;
-  if (a < kRomStart) return Region::Ram;  // text-mode memory, never shown
-  return Region::Rom;
-}
-
-uint32_t region_end(uint32_t a) {
-  if (a < 0x500) return 0x500;
-  if (a < kVideoWindow) return kVideoWindow;
-  if (a < 0xB0000) return 0xB0000;
-  if (a < kRomStart) return kRomStart;
-  return 0x100000;
-}
-
-// The longest run from both addresses that wraps no offset and stays in one region each.
-uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
-  uint32_t run = std::min<uint32_t>(n, 0x10000u - a.off);
-  run = std::min<uint32_t>(run, 0x10000u - b.off);
-  run = std::min(run, region_end(a.linear()) - a.linear());
-  run = std::min(run, region_end(b.linear()) - b.linear());
-  return run;
-}
+NoHost g_no_host;
 
 }  // namespace
 
 Machine& machine() {
+  if (!g_current) {
+    std::fputs("a000: the modelled PC was reached with no machine current\n", stderr);
+    std::abort();
+  }
   return *g_current;
 }
 bool has_machine() {
@@ -80,13 +62,14 @@ Machine::Machine(const Settings& settings)
       settings_(settings),
       profile_(settings.profile),
       serial_(g_next_serial++),
-      ram_(0x100000, 0) {
+      ram_(0x100000, 0),
+      host_(&g_no_host) {
   adapter.clock = &clock;
   adapter.set_mode(VideoMode::Text);
   ram_[0x449] = 0x03;
   ram_[0x44A] = 80;
   start_ticks_ = settings.ticks ? *settings.ticks : 0x80000;
-  rand_seed = settings.seed ? uint32_t(*settings.seed) : uint32_t(std::time(nullptr));
+  rand_seed = settings.seed ? uint32_t(*settings.seed) : 0;
 
   // Every vector points at an IRET in the ROM until something is installed.
   ram_[kIretStub.linear()] = 0xCF;
@@ -120,23 +103,9 @@ Machine::Machine(const Settings& settings)
 
 Machine::~Machine() = default;
 
-void Machine::attach_window(std::unique_ptr<Window> w) {
-  window_ = std::move(w);
-  if (window_ && !settings_.ticks) {
-    start_ticks_ = ticks_of_day();
-    refresh_bios_data();
-  }
-  reschedule();
-}
-
-void Machine::attach_recorder(std::unique_ptr<Recorder> r) {
-  recorder_ = std::move(r);
-  reschedule();
-}
-
-void Machine::set_script(std::vector<ScriptEvent> events) {
-  script_ = std::move(events);
-  script_pos_ = 0;
+void Machine::attach_host(Host& host) {
+  host_ = &host;
+  next_present_ns_ = clock.now_ns;
   reschedule();
 }
 
@@ -164,196 +133,15 @@ void Machine::flush_stdout() {
   stdout_buffer_.clear();
 }
 
-uint8_t Machine::read8_slow(uint32_t a) {
-  switch (region_of(a)) {
-    case Region::Video:
-      clock.charge(profile_.video_read_ns);
-      return adapter.read_window(uint16_t(a - kVideoWindow));
-    case Region::Low:
-      if (a >= kBiosDataArea) {
-        // Programs read the BIOS data area in polling loops (the tick count); the
-        // model charges no instruction time, so such a read carries the cost of the
-        // loop around it, half a port access, rather than spinning a million times a tick.
-        clock.charge(profile_.io_ns / 2);
-        refresh_bios_data();
-        interrupt_point();
-        return ram_[a];
-      }
-      [[fallthrough]];
-    default:
-      clock.charge(profile_.ram_ns);
-      return ram_[a];
-  }
-}
-
-void Machine::write8_slow(uint32_t a, uint8_t v) {
-  switch (region_of(a)) {
-    case Region::Video:
-      clock.charge(profile_.video_write_ns);
-      adapter.write_window(uint16_t(a - kVideoWindow), v);
-      return;
-    case Region::Rom:
-      return;
-    default:
-      clock.charge(profile_.ram_ns);
-      ram_[a] = v;
-  }
-}
-
-void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
-  // Overlap inside one region is handled by memmove; a per-byte run copies downwards
-  // when the destination lies above the source, as a block move does.
-  uint32_t n = count;
-  if (n == 0) return;
-  const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
-  if (backwards && (region_of(src.linear()) != Region::Ram ||
-                    region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n)) {
-    for (uint32_t i = n; i-- > 0;)
-      write8((dst + uint16_t(i)).linear(), read8((src + uint16_t(i)).linear()));
-    return;
-  }
-  while (n) {
-    const uint32_t run = run_length(src, dst, n);
-    const uint32_t s = src.linear(), d = dst.linear();
-    const Region rs = region_of(s), rd = region_of(d);
-    const bool vga = adapter.mode == VideoMode::Vga;
-    if (rs == Region::Low || rd == Region::Low ||
-        ((rs == Region::Video || rd == Region::Video) && !vga &&
-         !(rs == Region::Video && rd == Region::Video))) {
-      for (uint32_t i = 0; i < run; ++i) write8(d + i, read8(s + i));
-    } else if (rs == Region::Video && rd == Region::Video && !vga) {
-      // Planar video to video: each byte read loads the latches, each write stores.
-      const uint16_t so = uint16_t(s - kVideoWindow), dof = uint16_t(d - kVideoWindow);
-      clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
-      if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 &&
-          (adapter.seq[2] & 0x0F) == 0x0F) {
-        std::memmove(&adapter.planes[dof], &adapter.planes[so], run * 4);
-        adapter.latches = adapter.planes[uint16_t(so + run - 1)];
-      } else {
-        for (uint32_t i = 0; i < run; ++i)
-          adapter.write_window(uint16_t(dof + i), adapter.read_window(uint16_t(so + i)));
-      }
-    } else {
-      uint8_t* sp = rs == Region::Video ? adapter.bytes() + (s - kVideoWindow) : &ram_[s];
-      uint64_t cost = 0;
-      if (rs == Region::Video) cost += profile_.video_read_ns;
-      if (rd == Region::Video) cost += profile_.video_write_ns;
-      if (!cost) cost = profile_.ram_ns;
-      clock.charge(cost * run);
-      if (rd == Region::Video)
-        std::memmove(adapter.bytes() + (d - kVideoWindow), sp, run);
-      else if (rd != Region::Rom)
-        std::memmove(&ram_[d], sp, run);
-    }
-    src += uint16_t(run);
-    dst += uint16_t(run);
-    n -= run;
-  }
-}
-
-void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
-  uint32_t n = count;
-  while (n) {
-    const uint32_t run = run_length(dst, dst, n);
-    const uint32_t d = dst.linear();
-    const Region rd = region_of(d);
-    if (rd == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memset(&ram_[d], v, run);
-    } else if (rd == Region::Video && adapter.mode == VideoMode::Vga) {
-      clock.charge(uint64_t(profile_.video_write_ns) * run);
-      std::memset(adapter.bytes() + (d - kVideoWindow), v, run);
-    } else {
-      for (uint32_t i = 0; i < run; ++i) write8(d + i, v);
-    }
-    dst += uint16_t(run);
-    n -= run;
-  }
-}
-
-void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
-  while (n) {
-    const uint32_t run = run_length(dst, dst, n);
-    const uint32_t d = dst.linear();
-    if (region_of(d) == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memcpy(&ram_[d], data, run);
-    } else {
-      for (uint32_t i = 0; i < run; ++i) write8(d + i, data[i]);
-    }
-    data += run;
-    dst += uint16_t(run);
-    n -= run;
-  }
-}
-
-void Machine::read_block(FarPtr src, uint8_t* out, uint32_t n) {
-  while (n) {
-    const uint32_t run = run_length(src, src, n);
-    const uint32_t s = src.linear();
-    if (region_of(s) == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memcpy(out, &ram_[s], run);
-    } else {
-      for (uint32_t i = 0; i < run; ++i) out[i] = read8(s + i);
-    }
-    out += run;
-    src += uint16_t(run);
-    n -= run;
-  }
-}
-
-uint8_t Machine::in(uint16_t port) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
-  return adapter.read_port(port);
-}
-
-void Machine::out(uint16_t port, uint8_t v) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
-  adapter.write_port(port, v);
-}
-
-void Machine::interrupt(uint8_t n, Regs& r) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
-  switch (n) {
-    case 0x10:
-      int10(r);
-      break;
-    case 0x16:
-      int16(r);
-      break;
-    case 0x1A:
-      int1a(r);
-      break;
-    case 0x21:
-      int21(r);
-      break;
-    case 0x33:
-      int33(r);
-      break;
-    default:
-      break;  // an IRET
-  }
-}
-
-void Machine::enable_interrupts() {
-  interrupts_enabled_ = true;
-  interrupt_point();
-}
-
 void Machine::request_interrupt() {
   interrupt_requested_.store(true);
   next_service_ns_.store(0);
 }
 
 void Machine::reschedule() {
-  uint64_t next = UINT64_MAX;
-  if (window_ || recorder_) next = std::min(next, next_present_ns_);
-  if (script_pos_ < script_.size()) next = std::min(next, script_[script_pos_].time_ns);
-  if (!host_input_.empty() || interrupt_requested_.load()) next = clock.now_ns;
+  uint64_t next = host_->next_input_ns();
+  if (host_->wants_frames()) next = std::min(next, next_present_ns_);
+  if (!pending_.empty() || interrupt_requested_.load()) next = clock.now_ns;
   next_service_ns_.store(next, std::memory_order_relaxed);
 }
 
@@ -362,61 +150,35 @@ void Machine::service() {
     interrupt_requested_.store(false);
     halt(130);
   }
-  if ((window_ || recorder_) && clock.now_ns >= next_present_ns_) {
+  if (host_->wants_frames() && clock.now_ns >= next_present_ns_) {
     next_present_ns_ = clock.next_retrace_ns();
     present();
   }
-  while (script_pos_ < script_.size() && script_[script_pos_].time_ns <= clock.now_ns) {
-    const InputEvent& e = script_[script_pos_].event;
-    if (e.kind == InputEvent::Kind::Snapshot) {
-      snapshot(e.path);
-    } else if (can_deliver()) {
-      deliver(e);
-    } else {
-      break;
-    }
-    ++script_pos_;
-  }
-  if (can_deliver() && !host_input_.empty()) {
-    std::vector<InputEvent> pending;
-    pending.swap(host_input_);
-    for (const InputEvent& e : pending) deliver(e);
-  }
+  host_->take_input(clock.now_ns, pending_);
+  deliver_pending();
   reschedule();
   // Input that cannot be delivered yet waits for interrupts to be enabled again.
   if (!can_deliver() && next_service_ns_.load() == clock.now_ns)
     next_service_ns_.store(clock.now_ns + kRetracePulseNs);
 }
 
-void Machine::present() {
-  adapter.shown_screen(screen_);
-  if (recorder_) recorder_->add_frame(screen_, clock.now_ns);
-  if (window_) {
-    window_->present(screen_);
-    window_->poll(host_input_);
-    if (!settings_.max_speed) pace();
+// Input goes in the order it came. A snapshot is taken whenever it is reached; any
+// other event waits, and with it everything after it, until interrupts are enabled.
+void Machine::deliver_pending() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    const InputEvent& e = pending_[done];
+    if (e.kind != InputEvent::Kind::Snapshot && !can_deliver()) break;
+    const InputEvent event = e;
+    ++done;
+    deliver(event);
   }
+  pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(done));
 }
 
-void Machine::pace() {
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  if (!pacing_) {
-    pacing_ = true;
-    pace_real_ = now;
-    pace_virtual_ = clock.now_ns;
-    return;
-  }
-  const int64_t virtual_ns = int64_t(clock.now_ns - pace_virtual_);
-  const int64_t real_ns = duration_cast<nanoseconds>(now - pace_real_).count();
-  const int64_t ahead = virtual_ns - real_ns;
-  if (ahead > 0) {
-    std::this_thread::sleep_for(nanoseconds(ahead));
-  } else if (ahead < -100'000'000) {
-    // The host fell behind (a stall): start again from here rather than race to catch up.
-    pace_real_ = now;
-    pace_virtual_ = clock.now_ns;
-  }
+void Machine::present() {
+  adapter.shown_screen(screen_);
+  host_->present(screen_, clock.now_ns);
 }
 
 KeyStroke Machine::wait_key() {
@@ -424,18 +186,17 @@ KeyStroke Machine::wait_key() {
   for (;;) {
     service();
     if (!keyboard.empty()) return keyboard.pop();
-    if (window_) {
-      // Idle: virtual time follows real time from retrace to retrace (at full speed
-      // nothing paces it, so the wait sleeps a frame itself).
+    if (host_->paced()) {
+      // Idle: virtual time runs on from retrace to retrace while the host keeps it
+      // in step with real time.
+      host_->idle();
       clock.now_ns = std::max(clock.now_ns, next_present_ns_);
-      if (settings_.max_speed)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(kFramePeriodNs));
       continue;
     }
-    if (script_pos_ >= script_.size()) return {13, 0x1C};
-    // Headless: run on to the script's next event, recording the frames in between.
-    const uint64_t target = script_[script_pos_].time_ns;
-    while (recorder_ && next_present_ns_ < target) {
+    const uint64_t target = host_->next_input_ns();
+    if (target == UINT64_MAX) return {13, 0x1C};
+    // Run on to the next known input, presenting the retraces in between.
+    while (host_->wants_frames() && next_present_ns_ < target) {
       clock.now_ns = std::max(clock.now_ns, next_present_ns_);
       service();
     }
@@ -491,7 +252,7 @@ ShownScreen Machine::shown_screen() const {
 }
 
 void Machine::snapshot(const std::string& path) const {
-  write_snapshot(path, shown_screen());
+  host_->snapshot(path, shown_screen());
 }
 
 void Machine::refresh_bios_data() {
@@ -529,10 +290,7 @@ void Machine::shut_down() {
   mouse.event_mask = 0;
   mouse.event_routine = {};
   if (adapter.mode != VideoMode::Text) set_video_mode(0x03);
-  if (recorder_) {
-    present();
-    recorder_->finish(clock.now_ns);
-  }
+  host_->end_of_run(shown_screen(), clock.now_ns);
   for (auto& f : files)
     if (f && f->fd > 2) ::close(f->fd);
   flush_stdout();

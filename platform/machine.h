@@ -1,8 +1,12 @@
 // The modelled PC. One Machine owns the whole model: conventional memory with the
 // BIOS data area, the display adapter behind the A000h window, the clock, the heap,
-// keyboard buffer, mouse driver, DOS file handles and the console, plus what the
-// host attached (window, recording, input script). A MachineScope makes a machine
-// current; the packages reach it implicitly through the functions of api.h.
+// keyboard buffer, mouse driver, DOS file handles and the console. It talks to its
+// host only through the interface of host.h. A MachineScope makes a machine current;
+// the packages reach it implicitly through the functions of api.h.
+//
+// Where the members live: memory and block moves in memory.cpp, port and interrupt
+// dispatch in dispatch.cpp, the host side (retraces, input, key wait) in machine.cpp,
+// and the services in bios.cpp, mouse.cpp and dos.cpp, as marked below.
 //
 // Interrupt points: port reads and writes, reads of the BIOS data area and BIOS,
 // DOS and mouse-driver calls. Pending input is delivered there, and the mouse
@@ -11,7 +15,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,9 +28,7 @@
 #include "platform/adapter.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
-#include "platform/host/recorder.h"
-#include "platform/host/script.h"
-#include "platform/host/window.h"
+#include "platform/host.h"
 #include "platform/settings.h"
 #include "platform/types.h"
 
@@ -94,17 +95,18 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Host attachments, set before the program runs.
-  void attach_window(std::unique_ptr<Window> w);
-  void attach_recorder(std::unique_ptr<Recorder> r);
-  void set_script(std::vector<ScriptEvent> events);
+  // The host, attached before the program runs; it must outlive the machine. Without
+  // one the machine runs headless with no input and takes no snapshots. Attaching
+  // again makes the machine ask the host anew when its next input is due.
+  void attach_host(Host& host);
   // Console output kept in a string instead of written to standard output.
   void capture_output() { capture_ = true; }
   const std::string& output() const { return captured_; }
   void write_stdout(std::string_view cp866_text);
   void flush_stdout();
 
-  // Memory. Conventional RAM is the fast path; everything else goes through the slow path.
+  // Memory (memory.cpp). Conventional RAM is the fast path; everything else goes
+  // through the slow path.
   uint8_t read8(uint32_t a) {
     if (a - 0x500u < kVideoWindow - 0x500u) {
       clock.charge(profile_.ram_ns);
@@ -127,11 +129,12 @@ class Machine {
   void write_block(FarPtr dst, const uint8_t* data, uint32_t n);
   void read_block(FarPtr src, uint8_t* out, uint32_t n);
 
-  // Ports.
+  // Ports (dispatch.cpp).
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t v);
 
-  // Software interrupts: 10h video, 16h keyboard, 1Ah time, 21h DOS (vectors), 33h mouse.
+  // Software interrupts (dispatch.cpp): 10h video, 16h keyboard, 1Ah time, 21h DOS
+  // (vectors), 33h mouse.
   void interrupt(uint8_t n, Regs& r);
   void disable_interrupts() { interrupts_enabled_ = false; }
   void enable_interrupts();
@@ -141,7 +144,7 @@ class Machine {
   }
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
-  // Hands input to the model as the host would (tests and the script use it).
+  // Hands one input event to the model now, as an interrupt point does.
   void deliver(const InputEvent& e);
 
   // Far routines: host functions the model can reach by a far call (event routines).
@@ -164,6 +167,7 @@ class Machine {
 
   // Shown screen now (what a snapshot records).
   ShownScreen shown_screen() const;
+  // Asks the host for a snapshot of the shown screen.
   void snapshot(const std::string& path) const;
   // The 32-bit BIOS tick count as it reads now.
   uint32_t tick_count();
@@ -178,7 +182,6 @@ class Machine {
 
   const Settings& settings() const { return settings_; }
   const Profile& profile() const { return profile_; }
-  bool headless() const { return !window_; }
 
   Clock clock;
   Adapter adapter;
@@ -204,20 +207,23 @@ class Machine {
   uint8_t read8_slow(uint32_t a);
   void write8_slow(uint32_t a, uint8_t v);
   void service();
+  void deliver_pending();
   void reschedule();
   void present();
-  void pace();
   void refresh_bios_data();
   bool can_deliver() const { return interrupts_enabled_ && !in_interrupt_; }
-  void mouse_event(uint16_t condition);
 
+  // bios.cpp
   void int10(Regs& r);
   void int16(Regs& r);
   void int1a(Regs& r);
-  void int21(Regs& r);
-  void int33(Regs& r);
   void bios_write_char(uint8_t ch, uint8_t attr, uint16_t count);
   void set_video_mode(uint8_t mode);
+  // dos.cpp
+  void int21(Regs& r);
+  // mouse.cpp
+  void int33(Regs& r);
+  void mouse_event(uint16_t condition);
 
   Settings settings_;
   Profile profile_;
@@ -226,11 +232,8 @@ class Machine {
   std::unordered_map<const std::type_info*, std::unique_ptr<ModuleBase>> modules_;
   std::vector<std::function<void(Regs&)>> far_routines_;
 
-  std::unique_ptr<Window> window_;
-  std::unique_ptr<Recorder> recorder_;
-  std::vector<ScriptEvent> script_;
-  size_t script_pos_ = 0;
-  std::vector<InputEvent> host_input_;
+  Host* host_;
+  std::vector<InputEvent> pending_;  // taken from the host, not yet delivered
   std::atomic<uint64_t> next_service_ns_{UINT64_MAX};
   std::atomic<bool> interrupt_requested_{false};
   uint64_t next_present_ns_ = 0;
@@ -243,17 +246,14 @@ class Machine {
   bool midnight_flag_ = false;
   bool scan_lines_400_ = false;
 
-  // Real-time pacing in a window.
-  std::chrono::steady_clock::time_point pace_real_{};
-  uint64_t pace_virtual_ = 0;
-  bool pacing_ = false;
-
   bool capture_ = false;
   std::string captured_;
   std::string stdout_buffer_;
   ShownScreen screen_;
 };
 
+// The current machine. Reaching it with none current is a programming error that
+// ends the process with a message, in every build.
 Machine& machine();
 bool has_machine();
 

@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
-#include "platform/host/snapshot.h"
+#include "platform/host/hosts.h"
+#include "platform/host/script.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -21,33 +23,36 @@ extern "C" void on_sigint(int) {
 int run_program(int argc, char** argv, std::string_view title,
                 const std::function<int(std::span<char*> args)>& main) {
   Settings settings;
-  std::vector<ScriptEvent> script;
+  std::unique_ptr<Host> host;
   try {
     settings = settings_from_env();
+    std::vector<ScriptEvent> script;
     if (!settings.script.empty()) script = load_script(settings.script);
+    const bool want_window =
+        settings.display ? *settings.display == DisplayKind::Window : display_available();
+    std::unique_ptr<Window> window;
+    if (want_window) {
+      window = open_window(std::string(title));
+      if (!window) {
+        std::fprintf(stderr, "A000_DISPLAY=window: no display can be opened\n");
+        return 2;
+      }
+    }
+    std::unique_ptr<Recorder> recorder;
+    if (!settings.record.empty()) recorder = open_gif_recorder(settings.record);
+    fill_from_wall_clock(settings, want_window);
+    if (window)
+      host = std::make_unique<WindowHost>(std::move(window), settings.max_speed, std::move(script),
+                                          std::move(recorder));
+    else
+      host = std::make_unique<HeadlessHost>(std::move(script), std::move(recorder));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
   }
   Machine m(settings);
   MachineScope scope(m);
-  try {
-    const bool want_window =
-        settings.display ? *settings.display == DisplayKind::Window : display_available();
-    if (want_window) {
-      auto w = open_window(std::string(title));
-      if (!w) {
-        std::fprintf(stderr, "A000_DISPLAY=window: no display can be opened\n");
-        return 2;
-      }
-      m.attach_window(std::move(w));
-    }
-    if (!settings.record.empty()) m.attach_recorder(open_gif_recorder(settings.record));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 2;
-  }
-  m.set_script(std::move(script));
+  m.attach_host(*host);
 
   g_running = &m;
   struct sigaction sa {};

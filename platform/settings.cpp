@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 namespace pc {
@@ -99,6 +100,19 @@ Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), v
       bad("A000_CONSOLE", *v, "utf8 or cp866");
   }
   return s;
+}
+
+uint32_t ticks_of_day() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const uint64_t seconds = uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+  return uint32_t(seconds * 1193182 / 65536 % kTicksPerDay);
+}
+
+void fill_from_wall_clock(Settings& s, bool in_window) {
+  if (!s.seed) s.seed = uint64_t(std::time(nullptr));
+  if (in_window && !s.ticks) s.ticks = ticks_of_day();
 }
 
 Settings settings_from_env() {

@@ -27,7 +27,7 @@ struct Settings {
   bool max_speed = false;  // no real-time pacing
   std::string script;
   std::string record;
-  std::optional<uint64_t> seed;
+  std::optional<uint64_t> seed;  // unset: 0, unless the wall clock fills it in
   uint32_t heap_bytes = kDefaultHeapBytes;
   std::optional<uint32_t> ticks;
   MouseKind mouse = MouseKind::Driver;
@@ -42,6 +42,11 @@ struct SettingsError : std::runtime_error {
 
 // Reads every A000_* variable; a bad value throws SettingsError.
 Settings settings_from_env();
+// What a program's run takes from the wall clock where no variable set it: the
+// random seed, and in a window the tick count of the time of day.
+void fill_from_wall_clock(Settings& s, bool in_window);
+// The BIOS tick count at the local time of day.
+uint32_t ticks_of_day();
 // The same from a lookup function, for tests.
 Settings parse_settings(std::optional<std::string> (*get)(const char* name, void* ctx), void* ctx);
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 
 namespace pc {
 

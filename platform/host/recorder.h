@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 
 namespace pc {
 

@@ -25,15 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/events.h"
+#include "platform/events.h"
 
 namespace pc {
-
-struct ScriptEvent {
-  uint64_t time_ns = 0;
-  InputEvent event;
-  int line = 0;
-};
 
 // "file:line: what is wrong" for the first bad line.
 struct ScriptError : std::runtime_error {

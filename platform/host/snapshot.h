@@ -3,16 +3,12 @@
 // monitor shape.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-#include "platform/host/screen.h"
+#include "platform/host.h"
+#include "platform/screen.h"
 
 namespace pc {
-
-struct HostError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 void write_snapshot(const std::string& path, const ShownScreen& screen);  // throws HostError
 ShownScreen read_snapshot(const std::string& path);                       // throws HostError

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/events.h"
-#include "platform/host/screen.h"
+#include "platform/events.h"
+#include "platform/screen.h"
 
 namespace pc {
 

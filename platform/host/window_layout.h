@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 
 namespace pc {
 

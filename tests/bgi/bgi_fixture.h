@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bgi/graphics.h"
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace bgi::test {
 

@@ -7,7 +7,7 @@
 #include "platform/cp866.h"
 #include "platform/host/snapshot.h"
 #include "sheet.h"
-#include "tests/host/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace framecut16::test {
 namespace {

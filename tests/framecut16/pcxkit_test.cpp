@@ -7,8 +7,8 @@
 
 #include "bgi/graphics.h"
 #include "sheet.h"
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace framecut16::test {
 namespace {

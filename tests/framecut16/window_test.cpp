@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "sheet.h"
-#include "tests/host/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace framecut16::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 #include "platform/host/snapshot.h"
 #include "tests/framecut256/sheets.h"
-#include "tests/host/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

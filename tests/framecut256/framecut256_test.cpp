@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "tests/framecut256/sheets.h"
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 #include "tools/framecut256/mode13h.h"
 #include "tools/framecut256/pcx256_cutter.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/host/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace pc {
 namespace {

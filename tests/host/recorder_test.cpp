@@ -8,7 +8,7 @@
 
 #include "platform/host/snapshot.h"
 #include "tests/host/screens.h"
-#include "tests/host/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace pc {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 
 namespace pc::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(Keyboard, HeadlessWaitRunsOnToTheScriptsNextKey) {
   e.time_ns = 3'000'000'000;
   e.event.kind = InputEvent::Kind::Key;
   e.event.key = {'x', 0x2D};
-  t.m.set_script({e});
+  t.set_script({e});
   EXPECT_FALSE(pc::crt_keypressed());
   EXPECT_EQ(pc::crt_readkey(), 'x');
   EXPECT_GE(t.m.clock.now_ns, 3'000'000'000u);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace fs = std::filesystem;
 

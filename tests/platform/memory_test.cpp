@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(MouseDriver, ScriptedMovesArriveOnlyAtInterruptPoints) {
   e.event.kind = InputEvent::Kind::MouseMove;
   e.event.x = 50;
   e.event.y = 60;
-  t.m.set_script({e});
+  t.set_script({e});
   // Video memory writes are no interrupt points: time passes, nothing is delivered.
   for (int i = 0; i < 20000; ++i) pc::pokeb(pc::FarPtr{0xA000, uint16_t(i)}, 1);
   ASSERT_GT(t.m.clock.now_ns, 1'000'000u);

@@ -71,7 +71,7 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
 
 }  // namespace
 
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

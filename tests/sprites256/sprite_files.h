@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 #include "vga/screen256.h"
 
 namespace sprite_test {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <numeric>
 
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 #include "tests/vga/pcx_files.h"
 #include "tools/framecut256/mode13h.h"
 #include "tools/framecut256/pcx256_cutter.h"

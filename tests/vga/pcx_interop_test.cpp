@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 #include "tests/vga/pcx_files.h"
 #include "vga/pcx256.h"
 #include "vga/screen256.h"

@@ -7,9 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/host/snapshot.h"
-#include "tests/host/temp_dir.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -125,7 +123,7 @@ TEST(NewVBlock, ABlockLargerThanASegmentIsShortOfMemory) {
   Screen s;
   uint8_t b;
   EXPECT_EQ(exit_code_of([&] { vga::NewVBlock(b, 320, 205); }), 1);  // 65600 bytes
-  EXPECT_EQ(s.m().output(), "Not enough memory :72 Byte\r\n");  // past the 65528 of a block
+  EXPECT_EQ(s.m().output(), "Not enough memory :72 Byte\r\n");       // past the 65528 of a block
 }
 
 TEST(GetMemChecked256, TheLargestFreeBlockFitsAndOneByteMoreIsShort) {
@@ -356,7 +354,7 @@ TEST(SetDac256, HoldsInterruptsOffUntilTheLastColour) {
   move.event.kind = pc::InputEvent::Kind::MouseMove;
   move.event.x = 100;
   move.event.y = 50;
-  s.m().set_script({move});
+  s.t->set_script({move});
   g_dac_seen_by_routine.fill(0xFF);
   vga::SetDac256(ramp_palette());
   EXPECT_EQ(g_dac_seen_by_routine, ramp_palette());
@@ -372,8 +370,7 @@ TEST(SetBlackPalette256, AndShowPalette256) {
 }
 
 // The DAC as a snapshot saw it, narrowed back to 6 bits.
-Palette256 dac_in_snapshot(const std::string& path) {
-  const pc::ShownScreen shot = pc::read_snapshot(path);
+Palette256 dac_in_snapshot(const pc::ShownScreen& shot) {
   Palette256 p;
   for (size_t i = 0; i < 256; ++i) {
     p[i * 3] = shot.palette[i].r >> 2;
@@ -398,7 +395,6 @@ struct FadeRun {
 };
 
 FadeRun run_fade(void (*fade)(), uint8_t dac_before) {
-  pc::test::TempDir dir;
   Screen s;
   vga::screen256().ScreenPalette = ramp_palette();
   s.m().adapter.dac.fill(dac_before);
@@ -408,16 +404,17 @@ FadeRun run_fade(void (*fade)(), uint8_t dac_before) {
     pc::ScriptEvent e;
     e.time_ns = at_ns;
     e.event.kind = pc::InputEvent::Kind::Snapshot;
-    e.event.path = dir.file(name);
+    e.event.path = name;
     return e;
   };
   const uint64_t tick = pc::Clock::time_of_tick(1);
-  s.m().set_script(
+  s.t->set_script(
       {snap(next_tick + 40'000'000, "1.png"), snap(next_tick + tick + 40'000'000, "2.png")});
   const uint32_t start = s.m().tick_count();
   fade();
-  FadeRun r{dac_in_snapshot(dir.file("1.png")), dac_in_snapshot(dir.file("2.png")),
-            s.m().adapter.dac, s.m().tick_count() - start};
+  FadeRun r{dac_in_snapshot(s.t->host.snapshots.at("1.png")),
+            dac_in_snapshot(s.t->host.snapshots.at("2.png")), s.m().adapter.dac,
+            s.m().tick_count() - start};
   return r;
 }
 

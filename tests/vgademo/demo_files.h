@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/pcxfile/pcx.h"
 #include "tools/pcxfile/sprite_file.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/host/script.h"
-#include "tests/platform/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "tests/vgademo/demo_files.h"
 #include "vga/mouse256.h"
 #include "vga/screen256.h"
@@ -22,7 +22,7 @@ struct Demo {
       : previous(std::filesystem::current_path()) {
     std::filesystem::current_path(folder.path());
     t = std::make_unique<TestMachine>(settings);
-    t->m.set_script(pc::parse_script(script, "script"));
+    t->set_script(pc::parse_script(script, "script"));
   }
   ~Demo() { std::filesystem::current_path(previous); }
   pc::Machine& m() { return t->m; }

@@ -1,10 +1,23 @@
-// A fresh headless machine made current for one test.
+// A fresh machine on a fake host, made current for one test.
 #pragma once
 
+#include <vector>
+
 #include "platform/api.h"
+#include "tests/support/fake_host.h"
 
 struct TestMachine {
-  explicit TestMachine(pc::Settings s = {}) : m(s), scope(m) { m.capture_output(); }
+  explicit TestMachine(pc::Settings s = {}) : m(s), scope(m) {
+    m.capture_output();
+    m.attach_host(host);
+  }
+  // Input events the host hands over when they fall due.
+  void set_script(std::vector<pc::ScriptEvent> events) {
+    host.script = std::move(events);
+    host.next = 0;
+    m.attach_host(host);
+  }
+  pc::test::FakeHost host;
   pc::Machine m;
   pc::MachineScope scope;
 };

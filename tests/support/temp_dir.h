@@ -12,7 +12,7 @@ namespace pc::test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "a000-host-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "a000-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

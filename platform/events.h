@@ -1,4 +1,5 @@
-// Input that the host hands to the machine: keys, mouse and window events.
+// Input that the host hands to the machine: keys, mouse, snapshot requests and
+// the end of a run asked for from outside, each at the virtual time it is due.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,13 @@ struct InputEvent {
   int button = 0;    // Button: 0 left, 1 right, 2 middle
   bool down = false;
   std::string path;  // Snapshot: PNG file to write
+};
+
+// One line of an input script: the event and the virtual time it is due.
+struct ScriptEvent {
+  uint64_t time_ns = 0;
+  InputEvent event;
+  int line = 0;
 };
 
 }  // namespace pc

@@ -1,5 +1,5 @@
 // What the modelled monitor shows: colour numbers and the colours they stand for.
-// The adapter produces it; the window, snapshots and recordings consume it.
+// The adapter produces it; the machine hands it to its host at each retrace.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/host/screen.h"
+#include "platform/screen.h"
 
 #include <algorithm>
 

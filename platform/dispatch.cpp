@@ -1,0 +1,48 @@
+#include "platform/machine.h"
+
+namespace pc {
+
+uint8_t Machine::in(uint16_t port) {
+  clock.charge(profile_.io_ns);
+  interrupt_point();
+  return adapter.read_port(port);
+}
+
+void Machine::out(uint16_t port, uint8_t v) {
+  clock.charge(profile_.io_ns);
+  interrupt_point();
+  adapter.write_port(port, v);
+}
+
+void Machine::interrupt(uint8_t n, Regs& r) {
+  clock.charge(profile_.io_ns);
+  interrupt_point();
+  switch (n) {
+    case 0x10:
+      int10(r);
+      break;
+    case 0x16:
+      int16(r);
+      break;
+    case 0x1A:
+      int1a(r);
+      break;
+    case 0x21:
+      int21(r);
+      break;
+    case 0x33:
+      int33(r);
+      break;
+    default:
+      break;  // an IRET
+  }
+}
+
+void Machine::enable_interrupts() {
+  interrupts_enabled_ = true;
+  // Input held back while interrupts were off is delivered now.
+  if (!pending_.empty()) next_service_ns_.store(clock.now_ns, std::memory_order_relaxed);
+  interrupt_point();
+}
+
+}  // namespace pc

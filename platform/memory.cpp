@@ -1,0 +1,178 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace pc {
+namespace {
+
+// Where one memory run lies: the kinds differ in how a byte is reached.
+enum class Region { Low, Ram, Video, Rom };
+
+Region region_of(uint32_t a) {
+  if (a < 0x500) return Region::Low;
+  if (a < kVideoWindow) return Region::Ram;
+  if (a < 0xB0000) return Region::Video;
+  if (a < kRomStart) return Region::Ram;  // text-mode memory, never shown
+  return Region::Rom;
+}
+
+uint32_t region_end(uint32_t a) {
+  if (a < 0x500) return 0x500;
+  if (a < kVideoWindow) return kVideoWindow;
+  if (a < 0xB0000) return 0xB0000;
+  if (a < kRomStart) return kRomStart;
+  return 0x100000;
+}
+
+// The longest run from both addresses that wraps no offset and stays in one region each.
+uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
+  uint32_t run = std::min<uint32_t>(n, 0x10000u - a.off);
+  run = std::min<uint32_t>(run, 0x10000u - b.off);
+  run = std::min(run, region_end(a.linear()) - a.linear());
+  run = std::min(run, region_end(b.linear()) - b.linear());
+  return run;
+}
+
+}  // namespace
+
+uint8_t Machine::read8_slow(uint32_t a) {
+  switch (region_of(a)) {
+    case Region::Video:
+      clock.charge(profile_.video_read_ns);
+      return adapter.read_window(uint16_t(a - kVideoWindow));
+    case Region::Low:
+      if (a >= kBiosDataArea) {
+        // Programs read the BIOS data area in polling loops (the tick count); the
+        // model charges no instruction time, so such a read carries the cost of the
+        // loop around it, half a port access, rather than spinning a million times a tick.
+        clock.charge(profile_.io_ns / 2);
+        refresh_bios_data();
+        interrupt_point();
+        return ram_[a];
+      }
+      [[fallthrough]];
+    default:
+      clock.charge(profile_.ram_ns);
+      return ram_[a];
+  }
+}
+
+void Machine::write8_slow(uint32_t a, uint8_t v) {
+  switch (region_of(a)) {
+    case Region::Video:
+      clock.charge(profile_.video_write_ns);
+      adapter.write_window(uint16_t(a - kVideoWindow), v);
+      return;
+    case Region::Rom:
+      return;
+    default:
+      clock.charge(profile_.ram_ns);
+      ram_[a] = v;
+  }
+}
+
+void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
+  // Overlap inside one region is handled by memmove; a per-byte run copies downwards
+  // when the destination lies above the source, as a block move does.
+  uint32_t n = count;
+  if (n == 0) return;
+  const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
+  if (backwards && (region_of(src.linear()) != Region::Ram ||
+                    region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n)) {
+    for (uint32_t i = n; i-- > 0;)
+      write8((dst + uint16_t(i)).linear(), read8((src + uint16_t(i)).linear()));
+    return;
+  }
+  while (n) {
+    const uint32_t run = run_length(src, dst, n);
+    const uint32_t s = src.linear(), d = dst.linear();
+    const Region rs = region_of(s), rd = region_of(d);
+    const bool vga = adapter.mode == VideoMode::Vga;
+    if (rs == Region::Low || rd == Region::Low ||
+        ((rs == Region::Video || rd == Region::Video) && !vga &&
+         !(rs == Region::Video && rd == Region::Video))) {
+      for (uint32_t i = 0; i < run; ++i) write8(d + i, read8(s + i));
+    } else if (rs == Region::Video && rd == Region::Video && !vga) {
+      // Planar video to video: each byte read loads the latches, each write stores.
+      const uint16_t so = uint16_t(s - kVideoWindow), dof = uint16_t(d - kVideoWindow);
+      clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
+      if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 &&
+          (adapter.seq[2] & 0x0F) == 0x0F) {
+        std::memmove(&adapter.planes[dof], &adapter.planes[so], run * 4);
+        adapter.latches = adapter.planes[uint16_t(so + run - 1)];
+      } else {
+        for (uint32_t i = 0; i < run; ++i)
+          adapter.write_window(uint16_t(dof + i), adapter.read_window(uint16_t(so + i)));
+      }
+    } else {
+      uint8_t* sp = rs == Region::Video ? adapter.bytes() + (s - kVideoWindow) : &ram_[s];
+      uint64_t cost = 0;
+      if (rs == Region::Video) cost += profile_.video_read_ns;
+      if (rd == Region::Video) cost += profile_.video_write_ns;
+      if (!cost) cost = profile_.ram_ns;
+      clock.charge(cost * run);
+      if (rd == Region::Video)
+        std::memmove(adapter.bytes() + (d - kVideoWindow), sp, run);
+      else if (rd != Region::Rom)
+        std::memmove(&ram_[d], sp, run);
+    }
+    src += uint16_t(run);
+    dst += uint16_t(run);
+    n -= run;
+  }
+}
+
+void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
+  uint32_t n = count;
+  while (n) {
+    const uint32_t run = run_length(dst, dst, n);
+    const uint32_t d = dst.linear();
+    const Region rd = region_of(d);
+    if (rd == Region::Ram) {
+      clock.charge(uint64_t(profile_.ram_ns) * run);
+      std::memset(&ram_[d], v, run);
+    } else if (rd == Region::Video && adapter.mode == VideoMode::Vga) {
+      clock.charge(uint64_t(profile_.video_write_ns) * run);
+      std::memset(adapter.bytes() + (d - kVideoWindow), v, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) write8(d + i, v);
+    }
+    dst += uint16_t(run);
+    n -= run;
+  }
+}
+
+void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
+  while (n) {
+    const uint32_t run = run_length(dst, dst, n);
+    const uint32_t d = dst.linear();
+    if (region_of(d) == Region::Ram) {
+      clock.charge(uint64_t(profile_.ram_ns) * run);
+      std::memcpy(&ram_[d], data, run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) write8(d + i, data[i]);
+    }
+    data += run;
+    dst += uint16_t(run);
+    n -= run;
+  }
+}
+
+void Machine::read_block(FarPtr src, uint8_t* out, uint32_t n) {
+  while (n) {
+    const uint32_t run = run_length(src, src, n);
+    const uint32_t s = src.linear();
+    if (region_of(s) == Region::Ram) {
+      clock.charge(uint64_t(profile_.ram_ns) * run);
+      std::memcpy(out, &ram_[s], run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) out[i] = read8(s + i);
+    }
+    out += run;
+    src += uint16_t(run);
+    n -= run;
+  }
+}
+
+}  // namespace pc

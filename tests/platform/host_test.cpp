@@ -1,0 +1,119 @@
+// The machine's side of its host interface, checked on a fake host: presentations
+// at the virtual retraces, key waits paced or not, input and snapshots at interrupt
+// points, and the end of the run.
+#include <gtest/gtest.h>
+
+#include "tests/support/test_machine.h"
+
+namespace {
+
+using pc::InputEvent;
+using pc::kFramePeriodNs;
+
+InputEvent key_event(uint8_t ch) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Key;
+  e.key = {ch, 0};
+  return e;
+}
+
+pc::ScriptEvent at(uint64_t time_ns, InputEvent e) {
+  pc::ScriptEvent s;
+  s.time_ns = time_ns;
+  s.event = std::move(e);
+  return s;
+}
+
+// Port reads until virtual time reaches end_ns.
+void poll_ports_until(pc::Machine& m, uint64_t end_ns) {
+  while (m.clock.now_ns < end_ns) pc::inp(pc::port::kInputStatus1);
+}
+
+TEST(HostInterface, OnePresentationAtEachVirtualRetrace) {
+  TestMachine t;
+  t.host.frames = true;
+  t.m.attach_host(t.host);
+  set_video_mode(0x13);
+  poll_ports_until(t.m, 5 * kFramePeriodNs + 1000);
+  // The first presentation comes at the first interrupt point, then one per retrace.
+  ASSERT_EQ(t.host.presented_ns.size(), 6u);
+  for (size_t i = 1; i < t.host.presented_ns.size(); ++i) {
+    EXPECT_GE(t.host.presented_ns[i], i * kFramePeriodNs);
+    EXPECT_LT(t.host.presented_ns[i], i * kFramePeriodNs + 2000);
+  }
+  EXPECT_EQ(t.host.last_presented.width, 320);
+  EXPECT_EQ(t.host.last_presented.height, 200);
+}
+
+TEST(HostInterface, NoPresentationsForAHostThatWantsNone) {
+  TestMachine t;
+  poll_ports_until(t.m, 3 * kFramePeriodNs);
+  EXPECT_TRUE(t.host.presented_ns.empty());
+}
+
+TEST(HostInterface, PacedKeyWaitRunsOnRetraceByRetraceUntilAKeyArrives) {
+  TestMachine t;
+  t.host.frames = true;
+  t.host.pace = true;
+  t.host.at_presentation.push_back({4, key_event('k')});
+  t.m.attach_host(t.host);
+  EXPECT_EQ(pc::crt_readkey(), 'k');
+  // The first retrace is presented at the keyboard call, then the wait runs on to
+  // each following one.
+  ASSERT_EQ(t.host.presented_ns.size(), 4u);
+  EXPECT_LT(t.host.presented_ns[0], pc::kRetracePulseNs);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(t.host.presented_ns[i], i * kFramePeriodNs);
+  EXPECT_EQ(t.host.idles, 3);
+  EXPECT_EQ(t.m.clock.now_ns, 3 * kFramePeriodNs);
+}
+
+TEST(HostInterface, UnpacedKeyWaitRunsOnToTheNextKnownInputOrEndsWithEnter) {
+  TestMachine t;
+  t.host.frames = true;
+  t.set_script({at(2 * kFramePeriodNs + 5, key_event('a'))});
+  EXPECT_EQ(pc::crt_readkey(), 'a');
+  EXPECT_EQ(t.m.clock.now_ns, 2 * kFramePeriodNs + 5);
+  // The retraces passed on the way were presented, none was slept through.
+  EXPECT_EQ(t.host.presented_ns.size(), 3u);
+  EXPECT_EQ(t.host.idles, 0);
+  EXPECT_EQ(pc::crt_readkey(), 13);
+}
+
+TEST(HostInterface, SnapshotsAreTakenWithInterruptsOffButKeysWait) {
+  TestMachine t;
+  InputEvent snap;
+  snap.kind = InputEvent::Kind::Snapshot;
+  snap.path = "shot.png";
+  t.set_script({at(1000, snap), at(1000, key_event('z')), at(1000, snap)});
+  pc::cli();
+  poll_ports_until(t.m, 5000);
+  EXPECT_EQ(t.host.snapshots.count("shot.png"), 1u);
+  t.host.snapshots.clear();
+  EXPECT_TRUE(t.m.keyboard.empty());
+  pc::sti();
+  EXPECT_FALSE(t.m.keyboard.empty());
+  // The second snapshot came after the key, so it waited with it.
+  EXPECT_EQ(t.host.snapshots.count("shot.png"), 1u);
+}
+
+TEST(HostInterface, TheEndOfTheRunIsHandedOutOnceWithTheTextScreen) {
+  TestMachine t;
+  set_video_mode(0x13);
+  t.m.shut_down();
+  t.m.shut_down();
+  ASSERT_EQ(t.host.ends.size(), 1u);
+  EXPECT_EQ(t.host.ends[0].first, t.m.clock.now_ns);
+  EXPECT_EQ(t.host.ends[0].second.width, 640);
+  EXPECT_EQ(t.host.ends[0].second.height, 400);
+}
+
+TEST(HostInterface, WithoutAHostASnapshotFails) {
+  pc::Machine m;
+  EXPECT_THROW(m.snapshot("x.png"), pc::HostError);
+}
+
+TEST(HostInterfaceDeathTest, ReachingTheMachineWithNoneCurrentEndsTheProcess) {
+  EXPECT_DEATH(pc::machine(), "no machine current");
+}
+
+}  // namespace

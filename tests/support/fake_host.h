@@ -1,0 +1,64 @@
+// A host for tests: plays a list of input events, and keeps what the machine handed
+// out (the virtual time of every presentation, snapshots, the end of the run) so
+// that a test can read it. Paced or not, and wanting frames or not, as a test asks.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace pc::test {
+
+class FakeHost : public Host {
+ public:
+  bool wants_frames() const override { return frames; }
+  void present(const ShownScreen& screen, uint64_t now_ns) override {
+    presented_ns.push_back(now_ns);
+    last_presented = screen;
+    // What a window would have polled by this retrace.
+    for (auto it = at_presentation.begin(); it != at_presentation.end();) {
+      if (it->first <= presented_ns.size()) {
+        polled.push_back(it->second);
+        it = at_presentation.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override {
+    while (next < script.size() && script[next].time_ns <= now_ns)
+      out.push_back(script[next++].event);
+    out.insert(out.end(), polled.begin(), polled.end());
+    polled.clear();
+  }
+  uint64_t next_input_ns() const override {
+    return next < script.size() ? script[next].time_ns : UINT64_MAX;
+  }
+  bool paced() const override { return pace; }
+  void idle() override { ++idles; }
+  void snapshot(const std::string& path, const ShownScreen& screen) override {
+    snapshots[path] = screen;
+  }
+  void end_of_run(const ShownScreen& screen, uint64_t now_ns) override {
+    ends.emplace_back(now_ns, screen);
+  }
+
+  bool frames = false;
+  bool pace = false;
+  std::vector<ScriptEvent> script;
+  size_t next = 0;
+  // Events a window would poll: each arrives with the presentation of its number (1 = first).
+  std::vector<std::pair<size_t, InputEvent>> at_presentation;
+  std::vector<InputEvent> polled;
+
+  std::vector<uint64_t> presented_ns;
+  ShownScreen last_presented;
+  std::map<std::string, ShownScreen> snapshots;
+  std::vector<std::pair<uint64_t, ShownScreen>> ends;
+  int idles = 0;
+};
+
+}  // namespace pc::test
