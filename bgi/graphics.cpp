@@ -67,11 +67,6 @@ int load_driver(const std::string& name, DriverFile& out) {
   return grOk;
 }
 
-void gc_write(uint8_t index, uint8_t value) {
-  pc::outp(0x3CE, index);
-  pc::outp(0x3CF, value);
-}
-
 }  // namespace
 
 BgiState& drawing_state() {
@@ -139,8 +134,7 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
     r.bx = uint16_t(file.palette[i] << 8 | i);
     pc::intr(0x10, r);
   }
-  pc::outp(0x3C4, 2);
-  pc::outp(0x3C5, 0xFF);
+  pc::write_seq(pc::seq::kMapMask, 0xFF);
 
   BgiState fresh;
   fresh.active = true;
@@ -202,10 +196,8 @@ void setvisualpage(int page) {
   }
   s.visual_page = page;
   const auto start = uint16_t(page * s.mode.page_segment_step * 16);
-  pc::outp(0x3D4, 0x0C);
-  pc::outp(0x3D5, uint8_t(start >> 8));
-  pc::outp(0x3D4, 0x0D);
-  pc::outp(0x3D5, uint8_t(start));
+  pc::write_crtc(pc::crtc::kStartAddressHigh, uint8_t(start >> 8));
+  pc::write_crtc(pc::crtc::kStartAddressLow, uint8_t(start));
 }
 
 void setactivepage(int page) {
@@ -219,10 +211,10 @@ void setactivepage(int page) {
 
 void setrgbpalette(int colornum, int red, int green, int blue) {
   drawing_state();
-  pc::outp(0x3C8, uint8_t(colornum));
-  pc::outp(0x3C9, uint8_t(red & 0x3F));
-  pc::outp(0x3C9, uint8_t(green & 0x3F));
-  pc::outp(0x3C9, uint8_t(blue & 0x3F));
+  pc::outp(pc::port::kDacWriteIndex, uint8_t(colornum));
+  pc::outp(pc::port::kDacData, uint8_t(red & 0x3F));
+  pc::outp(pc::port::kDacData, uint8_t(green & 0x3F));
+  pc::outp(pc::port::kDacData, uint8_t(blue & 0x3F));
 }
 
 void setcolor(int color) {
@@ -285,12 +277,12 @@ unsigned getpixel(int x, int y) {
                      uint16_t(y * kRowBytes + x / 8)};
   const int bit = 7 - x % 8;
   unsigned colour = 0;
-  pc::outp(0x3CE, 4);
+  pc::outp(pc::port::kGcIndex, pc::gc::kReadMapSelect);
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    pc::outp(0x3CF, plane);
+    pc::outp(pc::port::kGcData, plane);
     colour |= unsigned(pc::peekb(p) >> bit & 1) << plane;
   }
-  pc::outp(0x3CF, 0);
+  pc::outp(pc::port::kGcData, 0);
   return colour;
 }
 
@@ -316,12 +308,12 @@ Painter::Painter(const BgiState& s)
     clip_right = kScreenWidth - 1;
     clip_bottom = kScreenHeight - 1;
   }
-  gc_write(0, 0);  // set/reset value: planes it drives take 0
+  pc::write_gc(pc::gc::kSetReset, 0);  // planes that set/reset drives take 0
 }
 
 void Painter::finish() {
-  if (set_reset_enable_ > 0) gc_write(1, 0);
-  if (bit_mask_ >= 0 && bit_mask_ != 0xFF) gc_write(8, 0xFF);
+  if (set_reset_enable_ > 0) pc::write_gc(pc::gc::kEnableSetReset, 0);
+  if (bit_mask_ >= 0 && bit_mask_ != 0xFF) pc::write_gc(pc::gc::kBitMask, 0xFF);
   set_reset_enable_ = 0;
   bit_mask_ = 0xFF;
 }
@@ -329,13 +321,13 @@ void Painter::finish() {
 void Painter::use_colour(uint8_t colour) {
   const int enable = ~colour & 0x0F;
   if (enable == set_reset_enable_) return;
-  gc_write(1, uint8_t(enable));
+  pc::write_gc(pc::gc::kEnableSetReset, uint8_t(enable));
   set_reset_enable_ = enable;
 }
 
 void Painter::set_bit_mask(uint8_t mask) {
   if (mask == bit_mask_) return;
-  gc_write(8, mask);
+  pc::write_gc(pc::gc::kBitMask, mask);
   bit_mask_ = mask;
 }
 

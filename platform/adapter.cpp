@@ -64,16 +64,16 @@ void load_vga_dac(std::array<uint8_t, 768>& dac) {
 }  // namespace
 
 uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint8_t cpu_byte) {
-  const uint8_t write_mode = gc.reg[5] & 3;
+  const uint8_t write_mode = gc.reg[gc::kMode] & gc::kWriteModeMask;
   if (write_mode == 1) return latches;
-  const uint8_t rotated = rotate_right(cpu_byte, gc.reg[3] & 7);
-  uint32_t bit_mask = gc.reg[8] * 0x01010101u;
+  const uint8_t rotated = rotate_right(cpu_byte, gc.reg[gc::kDataRotate] & 7);
+  uint32_t bit_mask = gc.reg[gc::kBitMask] * 0x01010101u;
   uint32_t source;
   switch (write_mode) {
     case 0: {
-      const uint32_t from_set_reset = plane_mask32(gc.reg[1]);
-      source =
-          (rotated * 0x01010101u & ~from_set_reset) | (plane_mask32(gc.reg[0]) & from_set_reset);
+      const uint32_t from_set_reset = plane_mask32(gc.reg[gc::kEnableSetReset]);
+      source = (rotated * 0x01010101u & ~from_set_reset) |
+               (plane_mask32(gc.reg[gc::kSetReset]) & from_set_reset);
       break;
     }
     case 2:
@@ -81,10 +81,10 @@ uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint
       break;
     default:  // 3
       bit_mask &= rotated * 0x01010101u;
-      source = plane_mask32(gc.reg[0]);
+      source = plane_mask32(gc.reg[gc::kSetReset]);
       break;
   }
-  switch ((gc.reg[3] >> 3) & 3) {
+  switch ((gc.reg[gc::kDataRotate] >> 3) & 3) {
     case 1:
       source &= latches;
       break;
@@ -110,12 +110,12 @@ void Adapter::set_mode(VideoMode m, bool clear) {
   attr.fill(0);
   if (m == VideoMode::Vga) {
     for (uint8_t i = 0; i < 16; ++i) attr[i] = i;
-    attr[0x10] = 0x41;
+    attr[attr::kModeControl] = 0x41;
   } else {
     std::copy(kEgaAttr.begin(), kEgaAttr.end(), attr.begin());
-    attr[0x10] = m == VideoMode::Ega ? 0x01 : 0x0C;
+    attr[attr::kModeControl] = m == VideoMode::Ega ? 0x01 : 0x0C;
   }
-  attr[0x12] = 0x0F;
+  attr[attr::kPlaneEnable] = 0x0F;
   attr_flip = false;
   dac_mask = 0xFF;
   dac_write_index = dac_write_sub = dac_read_index = dac_read_sub = 0;
@@ -127,17 +127,17 @@ void Adapter::set_mode(VideoMode m, bool clear) {
 
 uint8_t Adapter::read_port(uint16_t port) {
   switch (port) {
-    case 0x3C1:
+    case port::kAttrDataRead:
       return attr_index < attr.size() ? attr[attr_index] : 0;
-    case 0x3C4:
+    case port::kSeqIndex:
       return seq_index;
-    case 0x3C5:
+    case port::kSeqData:
       return seq_index < seq.size() ? seq[seq_index] : 0;
-    case 0x3C6:
+    case port::kDacPixelMask:
       return dac_mask;
-    case 0x3C8:
+    case port::kDacWriteIndex:
       return dac_write_index;
-    case 0x3C9: {
+    case port::kDacData: {
       const uint8_t v = dac[dac_read_index * 3 + dac_read_sub];
       if (++dac_read_sub == 3) {
         dac_read_sub = 0;
@@ -145,22 +145,23 @@ uint8_t Adapter::read_port(uint16_t port) {
       }
       return v;
     }
-    case 0x3CC:
+    case port::kMiscOutputRead:
       return 0x63;
-    case 0x3CE:
+    case port::kGcIndex:
       return gc_index;
-    case 0x3CF:
+    case port::kGcData:
       return gc_index < gc.reg.size() ? gc.reg[gc_index] : 0;
-    case 0x3D4:
+    case port::kCrtcIndex:
       return crtc_index;
-    case 0x3D5:
+    case port::kCrtcData:
       return crtc_index < crtc.size() ? crtc[crtc_index] : 0;
-    case 0x3DA: {
+    case port::kInputStatus1: {
       attr_flip = false;
       const bool retrace = clock && clock->in_retrace();
       // Bit 0: display disabled (retrace or a horizontal blank), bit 3: vertical retrace.
       const bool hblank = clock && clock->now_ns % 31'778 > 25'400;
-      return uint8_t((retrace ? 0x08 : 0) | (retrace || hblank ? 0x01 : 0));
+      return uint8_t((retrace ? kStatusVerticalRetrace : 0) |
+                     (retrace || hblank ? kStatusDisplayDisabled : 0));
     }
     default:
       return 0xFF;
@@ -169,48 +170,48 @@ uint8_t Adapter::read_port(uint16_t port) {
 
 void Adapter::write_port(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x3C0:
+    case port::kAttrAddressData:
       if (!attr_flip) {
-        attr_index = value & 0x1F;
+        attr_index = value & attr::kIndexMask;
       } else if (attr_index < attr.size()) {
         attr[attr_index] = value;
       }
       attr_flip = !attr_flip;
       break;
-    case 0x3C4:
+    case port::kSeqIndex:
       seq_index = value & 7;
       break;
-    case 0x3C5:
+    case port::kSeqData:
       if (seq_index < seq.size()) seq[seq_index] = value;
       break;
-    case 0x3C6:
+    case port::kDacPixelMask:
       dac_mask = value;
       break;
-    case 0x3C7:
+    case port::kDacReadIndex:
       dac_read_index = value;
       dac_read_sub = 0;
       break;
-    case 0x3C8:
+    case port::kDacWriteIndex:
       dac_write_index = value;
       dac_write_sub = 0;
       break;
-    case 0x3C9:
+    case port::kDacData:
       dac[dac_write_index * 3 + dac_write_sub] = value & 0x3F;
       if (++dac_write_sub == 3) {
         dac_write_sub = 0;
         ++dac_write_index;
       }
       break;
-    case 0x3CE:
+    case port::kGcIndex:
       gc_index = value & 0x0F;
       break;
-    case 0x3CF:
+    case port::kGcData:
       if (gc_index < gc.reg.size()) gc.reg[gc_index] = value;
       break;
-    case 0x3D4:
+    case port::kCrtcIndex:
       crtc_index = value & 0x1F;
       break;
-    case 0x3D5:
+    case port::kCrtcData:
       if (crtc_index < crtc.size()) crtc[crtc_index] = value;
       break;
     default:
@@ -220,12 +221,13 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
 
 uint8_t Adapter::read_planar(uint16_t off) {
   latches = planes[off];
-  if (gc.reg[5] & 0x08) {
+  if (gc.reg[gc::kMode] & gc::kReadMode1) {
     // Read mode 1: a bit is set where every cared-for plane matches the compare colour.
-    const uint32_t diff = (latches ^ plane_mask32(gc.reg[2])) & plane_mask32(gc.reg[7]);
+    const uint32_t diff = (latches ^ plane_mask32(gc.reg[gc::kColorCompare])) &
+                          plane_mask32(gc.reg[gc::kColorDontCare]);
     return uint8_t(~(diff | diff >> 8 | diff >> 16 | diff >> 24));
   }
-  return uint8_t(latches >> (8 * (gc.reg[4] & 3)));
+  return uint8_t(latches >> (8 * (gc.reg[gc::kReadMapSelect] & 3)));
 }
 
 void Adapter::write_planar(uint16_t off, uint8_t v) {
@@ -263,7 +265,7 @@ void Adapter::shown_screen(ShownScreen& out) const {
   out.height = 350;
   out.pixels.resize(640 * 350);
   const uint16_t start = display_start();
-  const uint32_t enabled = plane_mask32(attr[0x12]);
+  const uint32_t enabled = plane_mask32(attr[attr::kPlaneEnable]);
   uint8_t* dst = out.pixels.data();
   for (int y = 0; y < 350; ++y) {
     for (int bx = 0; bx < 80; ++bx) {
@@ -274,7 +276,7 @@ void Adapter::shown_screen(ShownScreen& out) const {
     }
   }
   for (int i = 0; i < 16; ++i) {
-    const int e = (attr[size_t(i)] & 0x3F) | ((attr[0x14] & 0x0C) << 4);
+    const int e = (attr[size_t(i)] & 0x3F) | ((attr[attr::kColorSelect] & 0x0C) << 4);
     out.palette[size_t(i)] = {widen_dac(dac[e * 3]), widen_dac(dac[e * 3 + 1]),
                               widen_dac(dac[e * 3 + 2])};
   }

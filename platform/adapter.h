@@ -14,23 +14,15 @@
 
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "platform/vga_regs.h"
 
 namespace pc {
 
 enum class VideoMode : uint8_t { Text = 0x03, Ega = 0x10, Vga = 0x13 };
 
-// Graphics controller registers (3CEh/3CFh), by index.
+// Graphics controller registers (3CEh/3CFh), by the indexes of vga_regs.h.
 struct GraphicsController {
-  std::array<uint8_t, 9> reg{};
-  uint8_t& set_reset() { return reg[0]; }
-  uint8_t& enable_set_reset() { return reg[1]; }
-  uint8_t& color_compare() { return reg[2]; }
-  uint8_t& data_rotate() { return reg[3]; }  // bits 0-2 rotate, bits 3-4 function
-  uint8_t& read_map() { return reg[4]; }
-  uint8_t& mode() { return reg[5]; }  // bits 0-1 write mode, bit 3 read mode
-  uint8_t& color_dont_care() { return reg[7]; }
-  uint8_t& bit_mask() { return reg[8]; }
-  uint8_t reg_at(int i) const { return reg[size_t(i)]; }
+  std::array<uint8_t, gc::kCount> reg{};
 };
 
 // Expands the low four bits of m to a byte-per-plane mask: bit p -> byte p all ones.
@@ -51,15 +43,14 @@ struct Adapter {
   uint32_t latches = 0;
 
   uint8_t seq_index = 0;
-  std::array<uint8_t, 5> seq{};  // sequencer; [2] map mask, [4] memory mode
+  std::array<uint8_t, seq::kCount> seq{};  // sequencer, by the indexes of vga_regs.h
   uint8_t gc_index = 0;
   GraphicsController gc;
   uint8_t crtc_index = 0;
-  std::array<uint8_t, 0x19> crtc{};  // [0Ch]/[0Dh] display start
-  bool attr_flip = false;            // false: the next 3C0h write is an index
+  std::array<uint8_t, crtc::kCount> crtc{};
+  bool attr_flip = false;  // false: the next 3C0h write is an index
   uint8_t attr_index = 0;
-  std::array<uint8_t, 0x15>
-      attr{};  // [0..15] palette, 10h mode, 12h plane enable, 14h colour select
+  std::array<uint8_t, attr::kCount> attr{};  // palette registers, then mode control..
   uint8_t dac_mask = 0xFF;
   uint8_t dac_write_index = 0, dac_write_sub = 0;
   uint8_t dac_read_index = 0, dac_read_sub = 0;
@@ -89,9 +80,11 @@ struct Adapter {
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(planes.data()); }
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(planes.data()); }
-  uint32_t map_mask32() const { return plane_mask32(seq[2]); }
-  uint16_t display_start() const { return uint16_t((crtc[0x0C] << 8) | crtc[0x0D]); }
-  uint8_t write_mode() const { return gc.reg_at(5) & 3; }
+  uint32_t map_mask32() const { return plane_mask32(seq[seq::kMapMask]); }
+  uint16_t display_start() const {
+    return uint16_t((crtc[crtc::kStartAddressHigh] << 8) | crtc[crtc::kStartAddressLow]);
+  }
+  uint8_t write_mode() const { return gc.reg[gc::kMode] & gc::kWriteModeMask; }
 
   // The colour number of EGA pixel (x, y) of the page at the given start address.
   uint8_t planar_pixel(uint16_t start, int x, int y) const;

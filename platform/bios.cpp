@@ -1,6 +1,6 @@
 // Video BIOS (int 10h), keyboard (int 16h) and time of day (int 1Ah) services.
-// Character output in the graphics modes draws through the adapter's ports and
-// memory, as a BIOS does.
+// Character output in the graphics modes, the palette and the DAC go through the
+// adapter's ports and memory, as a BIOS does.
 #include <algorithm>
 #include <cstring>
 
@@ -55,33 +55,31 @@ void Machine::bios_write_char(uint8_t ch, uint8_t attr, uint16_t count) {
       const uint8_t colour = attr & 0x0F;
       const bool xor_mode = attr & 0x80;
       const GraphicsController saved = adapter.gc;
-      const uint8_t saved_mask = adapter.seq[2];
+      const uint8_t saved_mask = adapter.seq[seq::kMapMask];
       const uint16_t page = uint16_t(adapter.display_start());
-      out(0x3C4, 2);
-      out(0x3C5, 0x0F);
-      out(0x3CE, 5);
-      out(0x3CF, 2);
-      out(0x3CE, 3);
-      out(0x3CF, xor_mode ? 0x18 : 0x00);
+      auto write_gc_reg = [this](uint8_t index, uint8_t v) {
+        out(port::kGcIndex, index);
+        out(port::kGcData, v);
+      };
+      out(port::kSeqIndex, seq::kMapMask);
+      out(port::kSeqData, 0x0F);
+      write_gc_reg(gc::kMode, 2);
+      write_gc_reg(gc::kDataRotate, xor_mode ? gc::kFuncXor : gc::kFuncReplace);
       for (int r = 0; r < 8; ++r) {
         const uint32_t a = kVideoWindow + uint16_t(page + (row * 8 + r) * 80 + col);
         if (!xor_mode) {
-          out(0x3CE, 8);
-          out(0x3CF, 0xFF);
+          write_gc_reg(gc::kBitMask, 0xFF);
           read8(a);
           write8(a, 0);
         }
-        out(0x3CE, 8);
-        out(0x3CF, glyph[size_t(r)]);
+        write_gc_reg(gc::kBitMask, glyph[size_t(r)]);
         read8(a);
         write8(a, colour);
       }
-      for (uint8_t i2 = 0; i2 < saved.reg.size(); ++i2) {
-        out(0x3CE, i2);
-        out(0x3CF, saved.reg[i2]);
-      }
-      out(0x3C4, 2);
-      out(0x3C5, saved_mask);
+      for (uint8_t index = 0; index < saved.reg.size(); ++index)
+        write_gc_reg(index, saved.reg[index]);
+      out(port::kSeqIndex, seq::kMapMask);
+      out(port::kSeqData, saved_mask);
     }
   }
 }
@@ -111,20 +109,28 @@ void Machine::int10(Regs& r) {
       break;
     case 0x10:
       switch (r.al()) {
+        // The palette services write the adapter's ports directly: the call is one
+        // interrupt point, and the block load charges its port time itself.
         case 0x00:  // one attribute palette register
-          if (r.bl() < 16) adapter.attr[r.bl()] = r.bh();
+          if (r.bl() < attr::kPaletteCount) {
+            adapter.read_port(port::kInputStatus1);  // the flip-flop to the index state
+            adapter.write_port(port::kAttrAddressData, r.bl());
+            adapter.write_port(port::kAttrAddressData, r.bh());
+          }
           break;
         case 0x10:  // one DAC register
-          adapter.dac[size_t(r.bl()) * 3] = r.dh() & 0x3F;
-          adapter.dac[size_t(r.bl()) * 3 + 1] = r.ch() & 0x3F;
-          adapter.dac[size_t(r.bl()) * 3 + 2] = r.cl() & 0x3F;
+          adapter.write_port(port::kDacWriteIndex, r.bl());
+          adapter.write_port(port::kDacData, r.dh());
+          adapter.write_port(port::kDacData, r.ch());
+          adapter.write_port(port::kDacData, r.cl());
           break;
         case 0x12: {  // a block of DAC registers from ES:DX
           const uint32_t first = r.bx & 0xFF;
           const uint32_t count = std::min<uint32_t>(r.cx, 256 - first);
           FarPtr p{r.es, r.dx};
+          adapter.write_port(port::kDacWriteIndex, uint8_t(first));
           for (uint32_t i = 0; i < count * 3; ++i, p += 1)
-            adapter.dac[first * 3 + i] = read8(p.linear()) & 0x3F;
+            adapter.write_port(port::kDacData, read8(p.linear()));
           clock.charge(uint64_t(profile_.io_ns) * count * 3);
           break;
         }

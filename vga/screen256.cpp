@@ -8,11 +8,6 @@
 namespace vga {
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
-
 // A bad block number is the calling program's fault, not the user's: say which and stop.
 [[noreturn]] void misuse(const char* operation, unsigned b) {
   std::fprintf(stderr, "Screen256: %s with block %u, which is not a block in use\n", operation, b);
@@ -188,13 +183,13 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
 }
 
 void SetDac256(const Palette256& palette) {
-  pc::outp(kDacWriteIndex, 0);
+  pc::outp(pc::port::kDacWriteIndex, 0);
   pc::cli();
   // Half the table per vertical retrace, so that no colour changes while it is drawn.
   for (size_t half = 0; half < 2; ++half) {
-    while (!(pc::inp(kInputStatus1) & kVerticalRetrace)) {
+    while (!(pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace)) {
     }
-    for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(kDacData, palette[i]);
+    for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(pc::port::kDacData, palette[i]);
   }
   pc::sti();
 }

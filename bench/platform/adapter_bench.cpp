@@ -20,15 +20,10 @@ struct Ega {
   pc::MachineScope scope;
 };
 
-void set_gc(uint8_t index, uint8_t value) {
-  pc::outp(0x3CE, index);
-  pc::outp(0x3CF, value);
-}
-
 void BM_WriteMode0RotateBitMask(benchmark::State& state) {
   Ega ega;
-  set_gc(3, 3);
-  set_gc(8, 0x3C);
+  pc::write_gc(pc::gc::kDataRotate, 3);
+  pc::write_gc(pc::gc::kBitMask, 0x3C);
   uint16_t off = 0;
   for (auto _ : state) {
     pc::pokeb(pc::FarPtr{0xA000, off}, uint8_t(off));
@@ -40,7 +35,7 @@ BENCHMARK(BM_WriteMode0RotateBitMask);
 
 void BM_LatchLoadAndStore(benchmark::State& state) {
   Ega ega;
-  set_gc(5, 1);
+  pc::write_gc(pc::gc::kMode, 1);
   uint16_t off = 0;
   for (auto _ : state) {
     pc::peekb(pc::FarPtr{0xA000, off});
@@ -54,7 +49,7 @@ BENCHMARK(BM_LatchLoadAndStore);
 // A page copy in write mode 1: 28000 addresses, four planes each.
 void BM_LatchPageCopy(benchmark::State& state) {
   Ega ega;
-  set_gc(5, 1);
+  pc::write_gc(pc::gc::kMode, 1);
   for (auto _ : state) {
     pc::move_far(pc::FarPtr{0xA000, 0}, pc::FarPtr{0xA800, 0}, 28000);
     benchmark::ClobberMemory();
@@ -79,9 +74,9 @@ void BM_RetraceWaitFrame(benchmark::State& state) {
   pc::Machine m;
   pc::MachineScope scope(m);
   for (auto _ : state) {
-    while (pc::inp(0x3DA) & 8) {
+    while (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) {
     }
-    while (!(pc::inp(0x3DA) & 8)) {
+    while (!(pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace)) {
     }
   }
   state.SetItemsProcessed(state.iterations());

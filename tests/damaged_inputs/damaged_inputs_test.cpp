@@ -22,9 +22,9 @@
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
 #include "tests/framecut16/sheet.h"
+#include "tests/sprites256/sprite_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
-#include "tests/sprites256/sprite_files.h"
 #include "tests/vga/pcx_files.h"
 #include "tools/framecut16/pcxkit.h"
 #include "tools/framecut256/mode13h.h"
@@ -311,8 +311,7 @@ Outcome run_pcxkit(const std::string& path, uint32_t k) {
   r.ax = 0x0010;
   pc::intr(0x10, r);
   // The map mask as the program's initgraph left it.
-  pc::outp(0x3C4, 2);
-  pc::outp(0x3C5, 0xFF);
+  pc::write_seq(pc::seq::kMapMask, 0xFF);
   Guards g;
   g.add();
   if (k % 2 == 0) {

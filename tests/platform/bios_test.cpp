@@ -74,6 +74,34 @@ TEST(VideoBios, DacBlockLoadFromMemory) {
   for (int i = 0; i < 768; ++i) ASSERT_EQ(t.m.adapter.dac[size_t(i)], i % 64);
 }
 
+// The palette services go through the adapter's ports, so a program that goes on
+// with the ports finds them where the hardware would leave them.
+TEST(VideoBios, PaletteAndDacServicesLeaveThePortsAsTheHardwareWould) {
+  TestMachine t;
+  set_video_mode(0x10);
+  pc::outp(pc::port::kAttrAddressData, 2);  // the flip-flop left in its data state
+  pc::Regs r;
+  r.ax = 0x1000;
+  r.bx = 0x2A05;  // register 5 := 2Ah
+  pc::intr(0x10, r);
+  EXPECT_EQ(t.m.adapter.attr[5], 0x2A);
+  EXPECT_EQ(t.m.adapter.attr[2], 2);  // untouched: the status read reset the flip-flop
+  pc::outp(pc::port::kAttrAddressData, 6);
+  pc::outp(pc::port::kAttrAddressData, 9);
+  EXPECT_EQ(t.m.adapter.attr[6], 9);
+
+  r.ax = 0x1010;
+  r.bx = 0x0007;
+  r.dx = 0x7F00;  // red beyond 6 bits
+  r.cx = 0x0102;
+  pc::intr(0x10, r);
+  EXPECT_EQ(t.m.adapter.dac[21], 0x3F);
+  EXPECT_EQ(t.m.adapter.dac[22], 1);
+  EXPECT_EQ(t.m.adapter.dac[23], 2);
+  pc::outp(pc::port::kDacData, 11);  // the write index moved on to entry 8
+  EXPECT_EQ(t.m.adapter.dac[24], 11);
+}
+
 TEST(VideoBios, CharacterOutputInMode13hDrawsTheGlyphInTheAttributeColour) {
   TestMachine t;
   set_video_mode(0x13);

@@ -130,7 +130,7 @@ TEST(MouseDriver, ScriptedMovesArriveOnlyAtInterruptPoints) {
   EXPECT_TRUE(g_calls.empty());
   // With interrupts disabled a port read delivers nothing either.
   pc::cli();
-  pc::inp(0x3DA);
+  pc::inp(pc::port::kInputStatus1);
   EXPECT_TRUE(g_calls.empty());
   pc::sti();
   ASSERT_EQ(g_calls.size(), 1u);

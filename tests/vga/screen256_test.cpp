@@ -309,8 +309,8 @@ TEST(Line256, ClipsToABlockTargetAndWritesNothingOutsideItsMemory) {
 
 TEST(SetDac256, LoadsAllColoursFromIndexZero) {
   Screen s;
-  pc::outp(0x3C8, 77);
-  pc::outp(0x3C9, 1);
+  pc::outp(pc::port::kDacWriteIndex, 77);
+  pc::outp(pc::port::kDacData, 1);
   Palette256 p = ramp_palette();
   vga::SetDac256(p);
   EXPECT_EQ(s.m().adapter.dac, p);

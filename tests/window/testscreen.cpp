@@ -8,9 +8,9 @@
 namespace {
 
 void wait_retrace() {
-  while (pc::inp(0x3DA) & 8) {
+  while (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) {
   }
-  while (!(pc::inp(0x3DA) & 8)) {
+  while (!(pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace)) {
   }
 }
 
@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
     pc::intr(0x10, r);
     // Colours 1..4: red, green, blue, white.
     const uint8_t dac[4][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}};
-    pc::outp(0x3C8, 1);
+    pc::outp(pc::port::kDacWriteIndex, 1);
     for (const auto& c : dac)
-      for (uint8_t v : c) pc::outp(0x3C9, v);
+      for (uint8_t v : c) pc::outp(pc::port::kDacData, v);
     for (uint16_t y = 0; y < 200; ++y)
       for (uint16_t x = 0; x < 320; ++x)
         pc::pokeb(pc::FarPtr{0xA000, uint16_t(y * 320 + x)}, uint8_t(1 + x / 80));

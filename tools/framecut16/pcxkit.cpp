@@ -124,19 +124,10 @@ class Decoder {
   int run_ = 0;
 };
 
-void seq_write(uint8_t index, uint8_t value) {
-  pc::outp(0x3C4, index);
-  pc::outp(0x3C5, value);
-}
-void gc_write(uint8_t index, uint8_t value) {
-  pc::outp(0x3CE, index);
-  pc::outp(0x3CF, value);
-}
-
 void load_palette(const Header& h) {
   for (size_t i = 0; i < 16; ++i) {
-    pc::outp(0x3C8, kDacOfColour[i]);
-    for (size_t c = 0; c < 3; ++c) pc::outp(0x3C9, uint8_t(h.palette[i * 3 + c] >> 2));
+    pc::outp(pc::port::kDacWriteIndex, kDacOfColour[i]);
+    for (size_t c = 0; c < 3; ++c) pc::outp(pc::port::kDacData, uint8_t(h.palette[i * 3 + c] >> 2));
   }
 }
 
@@ -145,7 +136,7 @@ void write_row(uint16_t segment, int y, int x0, const std::vector<uint8_t>& colo
   const int x1 = x0 + n - 1;
   const int b0 = x0 >> 3, b1 = x1 >> 3;
   for (int plane = 0; plane < 4; ++plane) {
-    seq_write(2, uint8_t(1 << plane));
+    pc::write_seq(pc::seq::kMapMask, uint8_t(1 << plane));
     for (int b = b0; b <= b1; ++b) {
       uint8_t bits = 0, mask = 0;
       for (int k = 0; k < 8; ++k) {
@@ -155,7 +146,7 @@ void write_row(uint16_t segment, int y, int x0, const std::vector<uint8_t>& colo
         if (colours[size_t(x - x0)] >> plane & 1) bits |= uint8_t(0x80 >> k);
       }
       const pc::FarPtr p{segment, uint16_t(y * 80 + b)};
-      gc_write(8, mask);
+      pc::write_gc(pc::gc::kBitMask, mask);
       if (mask != 0xFF) pc::peekb(p);  // the latches keep the pixels beside the picture
       pc::pokeb(p, bits);
     }
@@ -248,8 +239,8 @@ int16_t PCXFILEDISPLAY(const char* name, int16_t x, int16_t y, int16_t page) {
     if (header.version != 3) load_palette(header);
     const auto segment = uint16_t(0xA000 + page * 0x800);
     result = decode(reader, header, *k.display, segment, x, y);
-    seq_write(2, 0xFF);
-    gc_write(8, 0xFF);
+    pc::write_seq(pc::seq::kMapMask, 0xFF);
+    pc::write_gc(pc::gc::kBitMask, 0xFF);
   }
   pc::dos_close(handle);
   if (own) pc::freemem(*own, kOwnBufferBytes);
