@@ -2,26 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/run.h"
 
 namespace artist_tools {
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pc::test::Outcome;
 
 // A file name of the running test's own: CTest runs the tests side by side.
 inline std::string scratch(const std::string& name) {
@@ -32,17 +20,11 @@ inline std::string scratch(const std::string& name) {
   return testing::TempDir() + own;
 }
 
-// `args` is appended to the program's path as it stands (quote it there if needed).
+// `args` is appended to the program's path as a shell would split it (quote it there
+// if needed).
 inline Outcome run(const std::string& program, const std::string& args) {
-  const std::string out = scratch("stdout.txt"), err = scratch("stderr.txt");
-  const std::string command =
-      std::string(A000_BIN_DIR) + "/" + program + " " + args + " >" + out + " 2>" + err;
-  const int status = std::system(command.c_str());
-  Outcome r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
+  return pc::test::run("/bin/sh",
+                       {"-c", "exec '" + pc::test::built_program(program) + "' " + args});
 }
 
 // One line, naming the fault: the form every message of the tools takes.

@@ -22,7 +22,7 @@
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
 #include "tests/framecut16/sheet.h"
-#include "tests/sprites256/sprite_files.h"
+#include "tests/vga/sprite_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
 #include "tests/vga/pcx_files.h"

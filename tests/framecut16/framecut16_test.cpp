@@ -7,6 +7,7 @@
 #include "platform/cp866.h"
 #include "platform/host/snapshot.h"
 #include "sheet.h"
+#include "tests/support/run.h"
 #include "tests/support/temp_dir.h"
 
 namespace framecut16::test {
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(A000_BIN_DIR) + "/framecut16";
+const std::string kProgram = pc::test::built_program("framecut16");
 
 // A small generator of sprite contents that every run repeats.
 struct Lcg {
@@ -43,14 +44,15 @@ class Framecut16 : public ::testing::Test {
     fs::copy_file(fs::path(A000_RUN_DIR) / "EGAVGA.BGI", dir_.file("EGAVGA.BGI"));
   }
 
-  Outcome cut(const Picture& pic, const std::vector<std::string>& args = {"sheet.pcx", "T.SPR"},
-              const std::map<std::string, std::string>& env = {}) {
+  pc::test::Outcome cut(const Picture& pic,
+                        const std::vector<std::string>& args = {"sheet.pcx", "T.SPR"},
+                        const std::map<std::string, std::string>& env = {}) {
     write_file(dir_.file("sheet.pcx"), encode_pcx16(pic));
     return run(args, env);
   }
-  Outcome run(const std::vector<std::string>& args,
-              const std::map<std::string, std::string>& env = {}) {
-    return run_program(dir_.file(""), kProgram, args, env);
+  pc::test::Outcome run(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {}) {
+    return pc::test::run(kProgram, args, {dir_.file(""), env});
   }
   std::vector<uint8_t> file(const std::string& name) { return read_file(dir_.file(name)); }
   bool exists(const std::string& name) { return fs::exists(dir_.file(name)); }
@@ -79,11 +81,11 @@ TEST_F(Framecut16, UsageMessagesByteForByte) {
       {{"sheet.pcx"}, pc::cp866<"Нет имени спрайта \n\r">(), "Нет имени спрайта \n\r"},
   };
   for (const Case& c : cases) {
-    const Outcome raw = run(c.args, {{"A000_CONSOLE", "cp866"}});
-    EXPECT_EQ(raw.exit_code, 1);
+    const pc::test::Outcome raw = run(c.args, {{"A000_CONSOLE", "cp866"}});
+    EXPECT_EQ(raw.code, 1);
     EXPECT_EQ(raw.out, c.cp866_text);
-    const Outcome utf8 = run(c.args);
-    EXPECT_EQ(utf8.exit_code, 1);
+    const pc::test::Outcome utf8 = run(c.args);
+    EXPECT_EQ(utf8.code, 1);
     EXPECT_EQ(utf8.out, c.utf8_text);
   }
   EXPECT_TRUE(sprite_files().empty());
@@ -92,12 +94,12 @@ TEST_F(Framecut16, UsageMessagesByteForByte) {
 TEST_F(Framecut16, SpriteNameOfAtMost47Characters) {
   Picture pic;
   pic.frame(0, 17, 20);
-  const Outcome refused = cut(pic, {"sheet.pcx", std::string(48, 'n')});
-  EXPECT_EQ(refused.exit_code, 1);
+  const pc::test::Outcome refused = cut(pic, {"sheet.pcx", std::string(48, 'n')});
+  EXPECT_EQ(refused.code, 1);
   EXPECT_EQ(refused.out, "Sprite name longer than 47 characters \n");
   EXPECT_TRUE(sprite_files().empty());
-  const Outcome taken = cut(pic, {"sheet.pcx", std::string(47, 'n')});
-  EXPECT_EQ(taken.exit_code, 0);
+  const pc::test::Outcome taken = cut(pic, {"sheet.pcx", std::string(47, 'n')});
+  EXPECT_EQ(taken.code, 0);
   EXPECT_EQ(file("A_" + std::string(47, 'n')).size(), 94u);
 }
 
@@ -107,8 +109,8 @@ TEST_F(Framecut16, TheExampleFrameGivesA94ByteRecord) {
   Picture pic;
   pic.frame(0, 17, 20);
   fill_sprite(pic, 0, 17, 20, 1);
-  const Outcome r = cut(pic);
-  EXPECT_EQ(r.exit_code, 0);
+  const pc::test::Outcome r = cut(pic);
+  EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
   const std::vector<uint8_t> bytes = file("A_T.SPR");
   ASSERT_EQ(bytes.size(), 94u);
@@ -123,7 +125,7 @@ TEST_F(Framecut16, ATenPixelInsideLeavesSixPixelsOfTheSecondGroupEmpty) {
   pic.frame(0, 11, 20);
   for (int y = 1; y < 10; ++y)
     for (int x = 1; x <= 10; ++x) pic.at(x, y) = 5, pic.at(x, 10 + y) = 0;
-  ASSERT_EQ(cut(pic).exit_code, 0);
+  ASSERT_EQ(cut(pic).code, 0);
   const std::vector<uint8_t> bytes = file("A_T.SPR");
   ASSERT_EQ(bytes.size(), 5u * 2 * 9 + 4);
   EXPECT_EQ(bytes[2], 2);
@@ -141,8 +143,7 @@ TEST_F(Framecut16, AnOddBottomRowLeavesTwoRowsUnread) {
   fill_sprite(pic, 0, 17, 21, 2);
   for (int x = 1; x < 17; ++x) pic.at(x, 20) = 3;  // just above the bottom edge
   std::ofstream(dir_.file("snap.txt")) << "30s snap marks.png\n";
-  ASSERT_EQ(cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}}).exit_code,
-            0);
+  ASSERT_EQ(cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}}).code, 0);
   const Sprite s = read_sprite(file("A_T.SPR"));
   EXPECT_EQ(s.m, 9);
   EXPECT_EQ(compare_with_picture(s, pic, 0, 17, 21), "");
@@ -156,7 +157,7 @@ TEST_F(Framecut16, AnOddBottomRowLeavesTwoRowsUnread) {
 TEST_F(Framecut16, ATwoPixelTopEdgeGivesAnEmptyRecord) {
   Picture pic;
   pic.frame(0, 1, 20);
-  ASSERT_EQ(cut(pic).exit_code, 0);
+  ASSERT_EQ(cut(pic).code, 0);
   EXPECT_EQ(file("A_T.SPR"), (std::vector<uint8_t>{4, 0, 0, 9}));
 }
 
@@ -165,7 +166,7 @@ TEST_F(Framecut16, Colour9SetsPlanes0And3) {
   pic.frame(0, 17, 20);
   pic.at(1, 1) = 9;
   pic.at(1, 11) = 15;  // drawn whatever the mask says
-  ASSERT_EQ(cut(pic).exit_code, 0);
+  ASSERT_EQ(cut(pic).code, 0);
   const std::vector<uint8_t> bytes = file("A_T.SPR");
   EXPECT_EQ(bytes[4] & 0x80, 0x80);  // mask
   EXPECT_EQ(bytes[5] & 0x80, 0x80);  // plane 0
@@ -183,8 +184,7 @@ TEST_F(Framecut16, TransparencyAndTheMarksOnTheScreen) {
   pic.at(1, 1) = 0, pic.at(1, 11) = 15;
   pic.at(2, 1) = 0, pic.at(2, 11) = 7;
   std::ofstream(dir_.file("snap.txt")) << "30s snap marks.png\n";
-  ASSERT_EQ(cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}}).exit_code,
-            0);
+  ASSERT_EQ(cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}}).code, 0);
   const Sprite s = read_sprite(file("A_T.SPR"));
   EXPECT_FALSE(s.is_drawn(0, 0));
   EXPECT_TRUE(s.is_drawn(1, 0));
@@ -225,8 +225,9 @@ TEST_F(Framecut16, NoFrameAtTheCornerGivesNoSpriteFiles) {
     Picture pic;
     c.draw(pic);
     std::ofstream(dir_.file("snap.txt")) << "30s snap waited.png\n";
-    const Outcome r = cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}});
-    EXPECT_EQ(r.exit_code, 0) << c.what;
+    const pc::test::Outcome r =
+        cut(pic, {"sheet.pcx", "T.SPR"}, {{"A000_SCRIPT", dir_.file("snap.txt")}});
+    EXPECT_EQ(r.code, 0) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_TRUE(sprite_files().empty()) << c.what;
     EXPECT_TRUE(exists("waited.png")) << c.what;
@@ -248,7 +249,7 @@ TEST_F(Framecut16, FramesMergeWithoutAGapAndEndTheSearchAfterTwoColumns) {
     pic.frame(c.second_x1, 40, 24);
     fill_sprite(pic, 0, 17, 20, 4);
     fill_sprite(pic, c.second_x1, 40, 24, 5);
-    ASSERT_EQ(cut(pic).exit_code, 0);
+    ASSERT_EQ(cut(pic).code, 0);
     EXPECT_EQ(sprite_files(), c.files) << c.second_x1;
     const Sprite a = read_sprite(file("A_T.SPR"));
     if (c.second_x1 == 18) {
@@ -269,12 +270,12 @@ TEST_F(Framecut16, ASpriteFileThatCannotBeCreatedEndsTheRun) {
   pic.frame(0, 17, 20);
   pic.frame(19, 40, 24);
   fs::create_directory(dir_.file("B_x"));
-  const Outcome r = cut(pic, {"sheet.pcx", "x"});
-  EXPECT_EQ(r.exit_code, 1);
+  const pc::test::Outcome r = cut(pic, {"sheet.pcx", "x"});
+  EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "Error opening file \n");
   EXPECT_EQ(file("A_x").size(), 94u);  // written before stays
-  const Outcome nodir = cut(pic, {"sheet.pcx", "nodir\\x"});
-  EXPECT_EQ(nodir.exit_code, 1);
+  const pc::test::Outcome nodir = cut(pic, {"sheet.pcx", "nodir\\x"});
+  EXPECT_EQ(nodir.code, 1);
   EXPECT_EQ(nodir.out, "Error opening file \n");
 }
 
@@ -285,9 +286,9 @@ TEST_F(Framecut16, AShortWriteIsReportedAndTheRunGoesOn) {
   pic.frame(0, 17, 20);
   pic.frame(19, 40, 24);
   fill_sprite(pic, 19, 40, 24, 6);
-  const Outcome r = cut(pic, {"sheet.pcx", "full"});
+  const pc::test::Outcome r = cut(pic, {"sheet.pcx", "full"});
   EXPECT_EQ(r.out, "Write failed \n");
-  EXPECT_EQ(r.exit_code, 6);
+  EXPECT_EQ(r.code, 6);
   EXPECT_EQ(compare_with_picture(read_sprite(file("B_full")), pic, 19, 40, 24), "");
 }
 
@@ -305,9 +306,9 @@ TEST_F(Framecut16, APictureTheKitCannotShow) {
   for (Case c : {Case{"missing.pcx", "pcxFileDisplay error: -4\n"},
                  Case{"EGAVGA.BGI", "pcxFileDisplay error: -6\n"},
                  Case{"eight.pcx", "pcxFileDisplay error: -7\n"}}) {
-    const Outcome r = run({c.picture, "T.SPR"});
+    const pc::test::Outcome r = run({c.picture, "T.SPR"});
     EXPECT_EQ(r.out, c.says);
-    EXPECT_EQ(r.exit_code, 4) << c.picture;
+    EXPECT_EQ(r.code, 4) << c.picture;
   }
   EXPECT_TRUE(sprite_files().empty());
 }
@@ -316,8 +317,8 @@ TEST_F(Framecut16, NoGraphicsWithoutTheDriverFile) {
   fs::remove(dir_.file("EGAVGA.BGI"));
   Picture pic;
   pic.frame(0, 17, 20);
-  const Outcome r = cut(pic);
-  EXPECT_EQ(r.exit_code, 3);
+  const pc::test::Outcome r = cut(pic);
+  EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "Graphics not started (EGAVGA.BGI): Device driver file not found \n");
   EXPECT_TRUE(sprite_files().empty());
 }
@@ -346,9 +347,9 @@ TEST_F(Framecut16, FramesThatCannotBeCutEndTheSearch) {
     pic.frame(0, 17, 20);
     c.second(pic);
     pic.frame(42, 60, 20);  // never reached
-    const Outcome r = cut(pic);
+    const pc::test::Outcome r = cut(pic);
     EXPECT_EQ(r.out, c.says) << c.what;
-    EXPECT_EQ(r.exit_code, 5) << c.what;
+    EXPECT_EQ(r.code, 5) << c.what;
     EXPECT_EQ(sprite_files(), std::vector<std::string>{"A_T.SPR"}) << c.what;
   }
 }
@@ -356,9 +357,9 @@ TEST_F(Framecut16, FramesThatCannotBeCutEndTheSearch) {
 TEST_F(Framecut16, AtMost26Sprites) {
   Picture pic;
   for (int i = 0; i < 28; ++i) pic.frame(3 * i, 3 * i + 1, 4);
-  const Outcome r = cut(pic, {"sheet.pcx", "s"});
+  const pc::test::Outcome r = cut(pic, {"sheet.pcx", "s"});
   EXPECT_EQ(r.out, "Frame at column 78 not cut: more than 26 sprites (A to Z) \n");
-  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.code, 5);
   const std::vector<std::string> files = sprite_files();
   ASSERT_EQ(files.size(), 26u);
   for (char letter = 'A'; letter <= 'Z'; ++letter)
@@ -371,7 +372,7 @@ TEST_F(Framecut16, EdgesEndAtTheLastColumnAndRow) {
   pic.frame(600, 639, 349);
   fill_sprite(pic, 0, 598, 20, 7);
   fill_sprite(pic, 600, 639, 349, 8);
-  ASSERT_EQ(cut(pic).exit_code, 0);
+  ASSERT_EQ(cut(pic).code, 0);
   const Sprite b = read_sprite(file("B_T.SPR"));
   EXPECT_EQ(b.lth, 5 * 5 * 173 + 4);
   EXPECT_EQ(compare_with_picture(b, pic, 600, 639, 349), "");
@@ -410,9 +411,9 @@ TEST_F(Framecut16, SheetsWrittenByPpmtopcx) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<uint8_t> theirs = file("theirs.pcx");
     ASSERT_EQ(theirs[65], std::string(layout) == "-packed" ? 1 : 4) << layout;
-    const Outcome r = run({"theirs.pcx", "P.SPR"});
+    const pc::test::Outcome r = run({"theirs.pcx", "P.SPR"});
     EXPECT_EQ(r.out, "") << layout;
-    EXPECT_EQ(r.exit_code, 0) << layout;
+    EXPECT_EQ(r.code, 0) << layout;
     ASSERT_EQ(sprite_files().size(), frames.size()) << layout;
     for (size_t i = 0; i < frames.size(); ++i) {
       const auto [x1, x2, y2] = frames[i];

@@ -1,11 +1,6 @@
 // Sprite sheets as the tests draw them, a small 16-colour PCX writer of our own for
-// fixtures, the planar sprite record read back into pixels, and a runner for the
-// built program.
+// fixtures, and the planar sprite record read back into pixels.
 #pragma once
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -166,44 +161,6 @@ inline std::string compare_with_picture(const Sprite& s, const Picture& pic, int
       if (s.colour_at(x, y) != (drawn ? image : 0)) return "colour" + where;
     }
   return "";
-}
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-};
-
-// Runs a program in dir with extra environment variables (A000_DISPLAY=none unless
-// given), standard output captured.
-inline Outcome run_program(const std::string& dir, const std::string& program,
-                           const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& env = {}) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("A000_DISPLAY", "none", 1);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  Outcome r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
 }
 
 }  // namespace framecut16::test

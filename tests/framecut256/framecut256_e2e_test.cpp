@@ -2,16 +2,16 @@
 // drawn here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "platform/screen.h"
 #include "platform/host/snapshot.h"
+#include "platform/screen.h"
 #include "tests/framecut256/sheets.h"
+#include "tests/support/run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,23 +19,15 @@ namespace {
 using framecut_test::Bytes;
 using framecut_test::Sheet;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using pc::test::Outcome;
+using Args = std::vector<std::string>;
 
 struct Framecut256 : ::testing::Test {
-  // The program with these arguments and extra settings, in the test's directory.
-  Outcome run(const std::string& args, const std::string& env = "") {
-    const std::string command = "cd '" + dir.file("") + "' && env A000_DISPLAY=none " + env + " " +
-                                A000_BIN_DIR + "/framecut256 " + args + " 2>&1";
-    Outcome r;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+  // The program with these arguments and extra settings, in the test's directory;
+  // what it wrote to standard output and error together.
+  Outcome run(const Args& args, const std::map<std::string, std::string>& env = {}) {
+    return pc::test::run(pc::test::built_program("framecut256"), args,
+                         {dir.file(""), env, /*merge_err=*/true});
   }
   bool exists(const std::string& name) { return std::filesystem::exists(dir.file(name)); }
   Bytes file(const std::string& name) { return pcx_test::read_file(dir.file(name)); }
@@ -52,7 +44,7 @@ const char* kUsage =
     "     framecut KLUE.PCX KLUE\r\n";
 
 TEST_F(Framecut256, FewerThanTwoParametersGiveTheUsage) {
-  for (const char* args : {"", "klue.pcx"}) {
+  for (const Args& args : {Args{}, Args{"klue.pcx"}}) {
     const Outcome r = run(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, kUsage);
@@ -67,7 +59,7 @@ TEST_F(Framecut256, CutsEachFrameOfTheRowIntoAFileOfItsOwn) {
   sheet.frame(22, 40, 4);
   sheet.frame(43, 60, 20);  // two columns apart: not reached
   sheet.write(dir.file("Klue.pcx"));
-  const Outcome r = run("klue.pcx spr extra");  // klue.PCX, found by the DOS name rules
+  const Outcome r = run({"klue.pcx", "spr", "extra"});  // klue.PCX, found by the DOS name rules
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(file("A_spr"), sheet.record(0, 11, 9));
@@ -83,7 +75,7 @@ TEST_F(Framecut256, ThePictureNameGetsThePcxExtension) {
   sheet.write(dir.file("PIC.PCX"));
   for (const char* name : {"PIC.DAT", "PIC"}) {
     std::filesystem::remove(dir.file("A_s"));
-    EXPECT_EQ(run(std::string(name) + " s").code, 0) << name;
+    EXPECT_EQ(run({name, "s"}).code, 0) << name;
     EXPECT_EQ(file("A_s"), sheet.record(0, 5, 5)) << name;
   }
 }
@@ -92,7 +84,7 @@ TEST_F(Framecut256, ATopEdgeOfTwoPixelsGivesAnEmptySprite) {
   Sheet sheet;
   sheet.frame(0, 1, 7);
   sheet.write(dir.file("p.pcx"));
-  EXPECT_EQ(run("p s").code, 0);
+  EXPECT_EQ(run({"p", "s"}).code, 0);
   EXPECT_EQ(file("A_s"), (Bytes{4, 0, 0, 0, 6, 0}));
 }
 
@@ -101,7 +93,7 @@ TEST_F(Framecut256, FramesWithNoGapMergeIntoOne) {
   sheet.frame(0, 10, 8);
   sheet.frame(11, 30, 12);
   sheet.write(dir.file("p.pcx"));
-  EXPECT_EQ(run("p s").code, 0);
+  EXPECT_EQ(run({"p", "s"}).code, 0);
   EXPECT_EQ(file("A_s"), sheet.record(0, 30, 8));
   EXPECT_FALSE(exists("B_s"));
 }
@@ -110,7 +102,7 @@ TEST_F(Framecut256, AHundredByAHundredInsideGivesTenThousandAndSixBytes) {
   Sheet sheet;
   sheet.frame(0, 101, 101);
   sheet.write(dir.file("p.pcx"));
-  EXPECT_EQ(run("p s").code, 0);
+  EXPECT_EQ(run({"p", "s"}).code, 0);
   const Bytes b = file("A_s");
   ASSERT_EQ(b.size(), 10006u);
   EXPECT_EQ(b[0] | b[1] << 8, 10004);
@@ -122,7 +114,7 @@ TEST_F(Framecut256, ARecordTooLargeEndsWithError201AfterTheEarlierFrames) {
   sheet.frame(0, 5, 5);
   sheet.frame(7, 208, 171);  // 200 x 170 inside
   sheet.write(dir.file("p.pcx"));
-  const Outcome r = run("p s");
+  const Outcome r = run({"p", "s"});
   EXPECT_EQ(r.code, 201);
   EXPECT_EQ(r.out, "Runtime error 201 at Init.\r\n");
   EXPECT_EQ(file("A_s"), sheet.record(0, 5, 5));
@@ -134,17 +126,17 @@ TEST_F(Framecut256, FileErrorsEndWithTheirDosCode) {
   Sheet().write(dir.file("RO.PCX"));
   chmod(dir.file("RO.PCX").c_str(), 0444);
   struct Case {
-    const char* args;
+    Args args;
     int code;
     const char* out;
   };
-  for (const Case& c : {Case{"missing s", 2, "Runtime error 2 at OpenPcx.\r\n"},
-                        Case{"'nodir\\pic' s", 3, "Runtime error 3 at OpenPcx.\r\n"},
-                        Case{"dir s", 5, "Runtime error 5 at OpenPcx.\r\n"},
-                        Case{"ro s", 5, "Runtime error 5 at OpenPcx.\r\n"}}) {
+  for (const Case& c : {Case{{"missing", "s"}, 2, "Runtime error 2 at OpenPcx.\r\n"},
+                        Case{{"nodir\\pic", "s"}, 3, "Runtime error 3 at OpenPcx.\r\n"},
+                        Case{{"dir", "s"}, 5, "Runtime error 5 at OpenPcx.\r\n"},
+                        Case{{"ro", "s"}, 5, "Runtime error 5 at OpenPcx.\r\n"}}) {
     const Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args;
-    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.code, c.code) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
   }
 }
 
@@ -156,16 +148,16 @@ TEST_F(Framecut256, ASpriteFileThatCannotBeCreatedOrWrittenInFull) {
   // "A_\no\x" a path that does not exist.
   mkdir(dir.file("A_").c_str(), 0755);
   ASSERT_EQ(symlink("/dev/full", dir.file("A_/full").c_str()), 0);
-  Outcome r = run("p '\\full'");
+  Outcome r = run({"p", "\\full"});
   EXPECT_EQ(r.code, 101);
   EXPECT_EQ(r.out, "Runtime error 101 at WriteFl.\r\n");
-  r = run("p '\\no\\x'");
+  r = run({"p", "\\no\\x"});
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "Runtime error 3 at Init.\r\n");
 }
 
 TEST_F(Framecut256, WithoutAVgaNothingIsRead) {
-  const Outcome r = run("missing s", "A000_ADAPTER=ega");
+  const Outcome r = run({"missing", "s"}, {{"A000_ADAPTER", "ega"}});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "Ошибка инициализации графики.\r\n");
 }
@@ -178,7 +170,7 @@ TEST_F(Framecut256, ShowsThePictureInItsColoursWithTheCutPixelsInColour14) {
   sheet.write(dir.file("p.pcx"));
   const std::string script = "5 snap marks.png\n";  // while the cutter waits for a key
   pcx_test::write_file(dir.file("script"), Bytes(script.begin(), script.end()));
-  ASSERT_EQ(run("p s", "A000_SCRIPT=script").code, 0);
+  ASSERT_EQ(run({"p", "s"}, {{"A000_SCRIPT", "script"}}).code, 0);
   const pc::ShownScreen shot = pc::read_snapshot(dir.file("marks.png"));
   ASSERT_EQ(shot.width, 320);
   ASSERT_EQ(shot.height, 200);
@@ -201,7 +193,7 @@ TEST_F(Framecut256, StopsAfterTheSpriteWithThePrefixZ) {
   Sheet sheet;
   for (int i = 0; i < 30; ++i) sheet.frame(i * 4, i * 4 + 2, 3);
   sheet.write(dir.file("p.pcx"));
-  const Outcome r = run("p s");
+  const Outcome r = run({"p", "s"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "Больше 26 спрайтов: вырезаны только спрайты A..Z.\r\n");
   for (char c = 'A'; c <= 'Z'; ++c) EXPECT_TRUE(exists(std::string(1, c) + "_s")) << c;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -14,22 +15,18 @@ namespace {
 class Dos : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("a000-dos-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "Pics");
+    fs::create_directories(dir_.file("Pics"));
     old_ = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_.path());
     std::ofstream("Pics/KLUE.PCX") << "0123456789";
     std::ofstream("ro.dat") << "x";
     ::chmod("ro.dat", 0444);
     std::ofstream("Twin") << "1";
     std::ofstream("twin") << "2";
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, old_;
+  void TearDown() override { fs::current_path(old_); }
+  pc::test::TempDir dir_;
+  fs::path old_;
   TestMachine t;
 };
 

@@ -6,9 +6,8 @@
 #include <memory>
 #include <numeric>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_machine.h"
 #include "tests/vga/pcx_files.h"
+#include "tests/vga/screen_fixture.h"
 #include "tools/framecut256/mode13h.h"
 #include "tools/framecut256/pcx256_cutter.h"
 #include "vga/pcx256_reader.h"
@@ -21,29 +20,20 @@ using pcx_test::Picture;
 
 constexpr uint8_t kUntouched = 0xEE;
 
-struct Decoder : ::testing::Test {
-  Decoder() {
-    EXPECT_TRUE(vga::InitScreen256());
-    vga::InitVBlocks();
-    std::fill_n(video(), 65536, kUntouched);
-  }
-  uint8_t* video() { return t.m.adapter.bytes(); }
+struct Decoder : ::testing::Test, vga_test::Screen {
+  Decoder() { std::fill_n(video(), 65536, kUntouched); }
   std::string file(const Picture& p, const std::string& name = "pic.pcx") {
-    pcx_test::write_file(dir.file(name), pcx_test::file_bytes(p));
-    return dir.file(name);
+    return Screen::file(name, pcx_test::file_bytes(p));
   }
   // The demonstration's decoder, checking that it gives back its buffer and file.
   void load(const std::string& path) {
     const uint32_t heap = pc::memavail();
     vga::LoadPcx256(path);
     EXPECT_EQ(pc::memavail(), heap);
-    for (size_t h = 5; h < t.m.files.size(); ++h)
-      EXPECT_FALSE(t.m.files[h]) << "handle " << h << " left open";
+    for (size_t h = 5; h < m().files.size(); ++h)
+      EXPECT_FALSE(m().files[h]) << "handle " << h << " left open";
   }
-  Bytes screen() { return Bytes(video(), video() + 64000); }
-
-  TestMachine t;
-  pc::test::TempDir dir;
+  Bytes screen() { return screen_bytes(); }
 };
 
 Bytes pattern(size_t n, int mod = 191) {
@@ -274,14 +264,14 @@ TEST_F(Decoder, LoadPalette256ReadsTheEndOfTheFile) {
   vga::Palette256 want;
   for (size_t i = 0; i < 768; ++i) want[i] = uint8_t((*p.palette)[i] >> 2);
 
-  const auto dac = t.m.adapter.dac;
+  const auto dac = m().adapter.dac;
   vga::LoadPalette256(path);
   EXPECT_EQ(vga::screen256().ScreenPalette, want);
-  EXPECT_EQ(t.m.adapter.dac, dac);  // the demonstration shows it through Screen256
+  EXPECT_EQ(m().adapter.dac, dac);  // the demonstration shows it through Screen256
 
   framecut256::LoadPalette256(path);
   EXPECT_EQ(framecut256::mode13h().ScreenPalette, want);
-  EXPECT_EQ(t.m.adapter.dac, want);  // the cutter loads the DAC itself
+  EXPECT_EQ(m().adapter.dac, want);  // the cutter loads the DAC itself
 }
 
 TEST_F(Decoder, AFileWithoutRoomForAPaletteLeavesItAsItWas) {
@@ -291,7 +281,7 @@ TEST_F(Decoder, AFileWithoutRoomForAPaletteLeavesItAsItWas) {
   const std::string path = file(p);
   vga::screen256().ScreenPalette.fill(0x2A);
   framecut256::mode13h().ScreenPalette.fill(0x2A);
-  const auto dac = t.m.adapter.dac;
+  const auto dac = m().adapter.dac;
   vga::LoadPalette256(path);
   vga::LoadPalette256(dir.file("missing.pcx"));
   framecut256::LoadPalette256(path);
@@ -301,7 +291,7 @@ TEST_F(Decoder, AFileWithoutRoomForAPaletteLeavesItAsItWas) {
   EXPECT_TRUE(std::all_of(framecut256::mode13h().ScreenPalette.begin(),
                           framecut256::mode13h().ScreenPalette.end(),
                           [](uint8_t v) { return v == 0x2A; }));
-  EXPECT_EQ(t.m.adapter.dac, dac);
+  EXPECT_EQ(m().adapter.dac, dac);
 }
 
 }  // namespace

@@ -7,24 +7,14 @@
 #include <set>
 #include <utility>
 
-#include "tests/support/test_machine.h"
+#include "tests/vga/screen_fixture.h"
 
 namespace {
 
 using vga::Palette256;
 using Pixels = std::set<std::pair<int, int>>;
 
-// A machine in mode 13h with the block table set up, as a program has it after start.
-struct Screen {
-  explicit Screen(pc::Settings s = {}) : t(std::make_unique<TestMachine>(s)) {
-    EXPECT_TRUE(vga::InitScreen256());
-    vga::InitVBlocks();
-  }
-  pc::Machine& m() { return t->m; }
-  uint8_t* video() { return t->m.adapter.bytes(); }
-  uint8_t* ram(pc::FarPtr p) { return t->m.ram() + p.linear(); }
-  std::unique_ptr<TestMachine> t;
-};
+using vga_test::Screen;
 
 // The pixels of colour c on the 320x200 screen.
 Pixels pixels_of(Screen& s, uint8_t c) {

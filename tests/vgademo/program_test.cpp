@@ -3,15 +3,14 @@
 // snapshots of the screen.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/cp866.h"
 #include "platform/host/snapshot.h"
+#include "tests/support/run.h"
 #include "tests/vgademo/demo_files.h"
 #include "tools/pcxfile/png_io.h"
 
@@ -19,36 +18,20 @@ namespace {
 
 using demo_test::DemoFolder;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string contents_of(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using pc::test::contents_of;
+using Result = pc::test::Outcome;
 
 // Runs vgademo in the folder with the script and the settings given (NAME=value),
 // every other A000_ setting at its default.
 Result run_vgademo(const DemoFolder& folder, const std::string& script,
                    const std::vector<std::string>& settings = {}) {
   std::ofstream(folder.file("script.txt")) << script;
-  std::string command = "cd '" + folder.path() + "' && env";
-  for (const char* name : {"A000_DISPLAY", "A000_SPEED", "A000_SCRIPT", "A000_RECORD", "A000_SEED",
-                           "A000_HEAP", "A000_TICKS", "A000_MOUSE", "A000_ADAPTER", "A000_CONSOLE"})
-    command += std::string(" -u ") + name;
-  command += " A000_DISPLAY=none A000_SCRIPT=script.txt";
-  for (const std::string& s : settings) command += " " + s;
-  command += " '" A000_BIN_DIR "/vgademo' > out.txt 2> err.txt";
-  const int status = std::system(command.c_str());
-  Result r;
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  r.out = contents_of(folder.file("out.txt"));
-  r.err = contents_of(folder.file("err.txt"));
-  return r;
+  pc::test::RunOptions options{folder.path(), {{"A000_SCRIPT", "script.txt"}}};
+  for (const std::string& s : settings) {
+    const size_t eq = s.find('=');
+    options.env[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  return pc::test::run(pc::test::built_program("vgademo"), {}, options);
 }
 
 struct Shot {

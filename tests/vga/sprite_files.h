@@ -1,5 +1,5 @@
-// Byte-per-pixel sprite records made by the tests, sound or broken, and a machine in
-// mode 13h with the VBlock table set up, as a program has it after start.
+// Byte-per-pixel sprite records made by the tests, sound or broken, and the mode-13h
+// screen they are drawn on.
 #pragma once
 
 #include <algorithm>
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_machine.h"
-#include "vga/screen256.h"
+#include "tests/vga/screen_fixture.h"
 
 namespace sprite_test {
 
@@ -58,23 +56,6 @@ inline Bytes joined(const std::vector<Bytes>& records) {
   return out;
 }
 
-// A machine in mode 13h with the block table set up, and a folder for its files.
-struct Screen {
-  explicit Screen(pc::Settings s = {}) : t(std::make_unique<TestMachine>(s)) {
-    EXPECT_TRUE(vga::InitScreen256());
-    vga::InitVBlocks();
-  }
-  pc::Machine& m() { return t->m; }
-  uint8_t* video() { return t->m.adapter.bytes(); }
-  uint8_t& pixel(int x, int y) { return video()[y * 320 + x]; }
-  Bytes screen_bytes() { return Bytes(video(), video() + 64000); }
-  std::string file(const std::string& name, const Bytes& contents) {
-    const std::string path = dir.file(name);
-    write_file(path, contents);
-    return path;
-  }
-  std::unique_ptr<TestMachine> t;
-  pc::test::TempDir dir;
-};
+using vga_test::Screen;
 
 }  // namespace sprite_test

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/sprites256/sprite_files.h"
+#include "tests/vga/sprite_files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sprites256/sprite_files.h"
+#include "tests/vga/sprite_files.h"
 #include "vga/mousedriver256.h"
 
 namespace {
