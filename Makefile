@@ -37,8 +37,11 @@ $(ASAN_BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The plain build's suite runs the sanitizer build's suite too, however the plain
+# build was first configured.
 test: deps build $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD)) >/dev/null
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 3000
 
 demo: deps build
