@@ -1,0 +1,112 @@
+// The headless and window hosts on a window and a recorder of the test's own: script
+// lines as they fall due, polled input after them, frames to the recording, and the
+// end of the run.
+#include "platform/host/hosts.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using pc::InputEvent;
+
+struct Log {
+  std::vector<uint64_t> frames_ns;
+  int shown = 0;
+  int finished = 0;
+  uint64_t finished_ns = 0;
+  std::vector<InputEvent> to_poll;
+};
+
+class FakeWindow : public pc::Window {
+ public:
+  explicit FakeWindow(Log& log) : log_(log) {}
+  void present(const pc::ShownScreen&) override { ++log_.shown; }
+  void poll(std::vector<InputEvent>& out) override {
+    out.insert(out.end(), log_.to_poll.begin(), log_.to_poll.end());
+    log_.to_poll.clear();
+  }
+
+ private:
+  Log& log_;
+};
+
+class FakeRecorder : public pc::Recorder {
+ public:
+  explicit FakeRecorder(Log& log) : log_(log) {}
+  void add_frame(const pc::ShownScreen&, uint64_t now_ns) override {
+    log_.frames_ns.push_back(now_ns);
+  }
+  void finish(uint64_t now_ns) override {
+    ++log_.finished;
+    log_.finished_ns = now_ns;
+  }
+
+ private:
+  Log& log_;
+};
+
+pc::ScriptEvent key_at(uint64_t time_ns, uint8_t ch) {
+  pc::ScriptEvent e;
+  e.time_ns = time_ns;
+  e.event.kind = InputEvent::Kind::Key;
+  e.event.key = {ch, 0};
+  return e;
+}
+
+std::vector<uint8_t> keys_of(const std::vector<InputEvent>& events) {
+  std::vector<uint8_t> out;
+  for (const InputEvent& e : events) out.push_back(e.key.ascii);
+  return out;
+}
+
+TEST(HeadlessHost, HandsOutScriptLinesAsTheyFallDueAndRecordsWhenAsked) {
+  Log log;
+  pc::HeadlessHost host({key_at(100, 'a'), key_at(100, 'b'), key_at(300, 'c')},
+                        std::make_unique<FakeRecorder>(log));
+  EXPECT_TRUE(host.wants_frames());
+  EXPECT_FALSE(host.paced());
+  std::vector<InputEvent> got;
+  host.take_input(99, got);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(host.next_input_ns(), 100u);
+  host.take_input(250, got);
+  EXPECT_EQ(keys_of(got), (std::vector<uint8_t>{'a', 'b'}));
+  EXPECT_EQ(host.next_input_ns(), 300u);
+  host.take_input(1000, got);
+  EXPECT_EQ(host.next_input_ns(), UINT64_MAX);
+  host.present({}, 5);
+  host.end_of_run({}, 700);
+  EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{5, 700}));
+  EXPECT_EQ(log.finished, 1);
+  EXPECT_EQ(log.finished_ns, 700u);
+}
+
+TEST(HeadlessHost, WithoutARecordingWantsNoFrames) {
+  pc::HeadlessHost host;
+  EXPECT_FALSE(host.wants_frames());
+  host.end_of_run({}, 1);
+  EXPECT_EQ(host.next_input_ns(), UINT64_MAX);
+}
+
+TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
+  Log log;
+  pc::WindowHost host(std::make_unique<FakeWindow>(log), /*full_speed=*/true, {key_at(10, 's')},
+                      std::make_unique<FakeRecorder>(log));
+  EXPECT_TRUE(host.wants_frames());
+  EXPECT_TRUE(host.paced());
+  log.to_poll.push_back(key_at(0, 'w').event);
+  host.present({}, 20);
+  std::vector<InputEvent> got;
+  host.take_input(20, got);
+  EXPECT_EQ(keys_of(got), (std::vector<uint8_t>{'s', 'w'}));
+  got.clear();
+  host.take_input(30, got);
+  EXPECT_TRUE(got.empty());  // each polled event is handed out once
+  EXPECT_EQ(log.shown, 1);
+  EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{20}));
+}
+
+}  // namespace
