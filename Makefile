@@ -11,12 +11,17 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   console-setup-linux xvfb xauth x11-apps xdotool imagemagick netpbm \
   python3 python3-pil python3-numpy
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps bench-deps build test demo bench clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(DEB_PACKAGES); do \
+# Allegro 4 is compared with in `make bench` and needed nowhere else.
+BENCH_PACKAGES := liballegro4-dev
+
+deps: PACKAGES = $(DEB_PACKAGES)
+bench-deps: PACKAGES = $(BENCH_PACKAGES)
+deps bench-deps:
+	@missing=$$(for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -z "$$missing" ]; then exit 0; fi; \
 	if [ "$$(id -u)" = 0 ]; then \
@@ -47,7 +52,7 @@ test: deps build $(ASAN_BUILD)/CMakeCache.txt
 demo: deps build
 	@if [ -x tools/run-demo ]; then tools/run-demo $(BUILD); else echo "Built in $(BUILD)/run"; fi
 
-bench: build
+bench: bench-deps build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
