@@ -28,6 +28,7 @@
 #include "vga/pcx256.h"
 #include "vga/screen256.h"
 #include "vga/sprites256.h"
+#include "vga/vgademo/vgademo.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ Timing summary(std::vector<double> per_call) {
   return {median, (per_call[3 * n / 4] - per_call[n / 4]) / 2 / median};
 }
 
-// As many calls a sample as fill a millisecond, then the median of kSamples samples.
-Timing timed(const std::function<void()>& job) {
+// As many calls a sample as fill a millisecond, then the median of the samples.
+Timing timed(const std::function<void()>& job, int samples = kSamples) {
   using Clock = std::chrono::steady_clock;
   const auto run = [&](uint64_t n) {
     const auto start = Clock::now();
@@ -61,7 +62,7 @@ Timing timed(const std::function<void()>& job) {
   uint64_t n = 1;
   while (run(n) < 1e6) n *= 2;
   std::vector<double> per_call;
-  for (int s = 0; s < kSamples; ++s) per_call.push_back(run(n) / double(n));
+  for (int s = 0; s < samples; ++s) per_call.push_back(run(n) / double(n));
   return summary(per_call);
 }
 
@@ -83,6 +84,8 @@ std::string format_time(double ns, const char* unit) {
   char b[32];
   if (std::strcmp(unit, "ns") == 0)
     std::snprintf(b, sizeof b, "%.2f ns", ns);
+  else if (std::strcmp(unit, "ms") == 0)
+    std::snprintf(b, sizeof b, "%.2f ms", ns / 1e6);
   else
     std::snprintf(b, sizeof b, "%.2f µs", ns / 1000);
   return b;
@@ -376,6 +379,28 @@ std::vector<Job> decoders(const std::vector<std::pair<std::string, const Source*
   return jobs;
 }
 
+// The whole demonstration without a key, headless at the default speed, in the run
+// directory with its pictures: the host time of one virtual second.
+Job headless_vgademo() {
+  Job job{"headless vgademo, A000_SPEED=386, a virtual second", 0, "ms", {}};
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(A000_RUN_DIR);
+  uint64_t virtual_ns = 0;
+  const Timing t = timed(
+      [&] {
+        pc::Machine m;
+        pc::MachineScope scope(m);
+        m.capture_output();
+        if (vgademo::Main() != 0) fail("vgademo did not end with code 0");
+        virtual_ns = m.clock.now_ns;
+      },
+      5);
+  std::filesystem::current_path(previous);
+  job.scale = 1e9 / double(virtual_ns);
+  job.rows.push_back({"a000 vgademo", t, true});
+  return job;
+}
+
 }  // namespace
 
 int main() {
@@ -408,6 +433,7 @@ int main() {
   for (Job& j : sprites(allegro)) jobs.push_back(std::move(j));
   jobs.push_back(lines(allegro));
   for (Job& j : decoders(files, allegro)) jobs.push_back(std::move(j));
+  jobs.push_back(headless_vgademo());
   print_table(jobs);
   std::filesystem::remove_all(dir);
 }
