@@ -50,7 +50,8 @@ struct Adapter {
   std::array<uint8_t, crtc::kCount> crtc{};
   bool attr_flip = false;  // false: the next 3C0h write is an index
   uint8_t attr_index = 0;
-  std::array<uint8_t, attr::kCount> attr{};  // palette registers, then mode control..
+  std::array<uint8_t, attr::kCount>
+      attr{};  // the 16 palette registers, then mode control to colour select
   uint8_t dac_mask = 0xFF;
   uint8_t dac_write_index = 0, dac_write_sub = 0;
   uint8_t dac_read_index = 0, dac_read_sub = 0;

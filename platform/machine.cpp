@@ -190,7 +190,7 @@ KeyStroke Machine::wait_key() {
       // Idle: virtual time runs on from retrace to retrace while the host keeps it
       // in step with real time.
       host_->idle();
-      clock.now_ns = std::max(clock.now_ns, next_present_ns_);
+      clock.now_ns = clock.next_retrace_ns();
       continue;
     }
     const uint64_t target = host_->next_input_ns();
