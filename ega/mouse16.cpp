@@ -148,8 +148,13 @@ void InitPointer16() {
   Mouse16State& m = mouse16();
   int16_t buttons = 0;
   GetMouseState16(buttons, m.MouseX, m.MouseY);
-  GetMemChecked(m.UnderPointer[0].Buffer, PointerSaveSize);
-  GetMemChecked(m.UnderPointer[1].Buffer, PointerSaveSize);
+  for (UnderPointerRecord& u : m.UnderPointer) {
+    GetMemChecked(u.Buffer, PointerSaveSize);
+    // An empty rectangle until the first save on that page: a page shown without a
+    // save of its own (a flip while the pointer is shown) gets nothing put back.
+    pc::pokew(u.Buffer, 0);
+    pc::pokew(u.Buffer + 2, 0);
+  }
   m.PointerInstalled = true;
   // The record the first redraw restores from then holds what is on the screen.
   SaveUnderPointer16();

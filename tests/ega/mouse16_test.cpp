@@ -189,11 +189,27 @@ TEST_F(Pointer, EachPageKeepsItsOwnBackgroundAcrossAFlip) {
   EXPECT_EQ(words(0), background[0]);
 }
 
+TEST_F(Pointer, AFlipWhileShownPutsNothingBackOnAPageNeverSaved) {
+  // The save buffers come from heap memory that held other bytes before.
+  const pc::FarPtr used = pc::getmem(8192);
+  pc::fill_far(used, 8192, 0x03);
+  pc::freemem(used, 8192);
+  load();
+  ega::InitPointer16();
+  move(40, 40);
+  const Words shown = words(0);
+  ega::FlipPages();
+  move(80, 90);
+  EXPECT_EQ(words(1), with_pointer(80, 90));
+  EXPECT_EQ(words(0), shown);
+}
+
 TEST_F(Pointer, DoneDropsTheRoutineAndGivesEverythingBack) {
   load();
   ega::InitPointer16();
   move(100, 100);
   ega::DonePointer16();
+  expect_at_rest("done", true);
   EXPECT_EQ(flags(), (Flags{false, false, false}));
   EXPECT_EQ(pc::machine().mouse.event_mask, 0);
   EXPECT_EQ(words(0), background[0]);
