@@ -1,6 +1,7 @@
 #include "ega/pcx16.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -135,6 +136,14 @@ TEST_F(Load, OnlyTheFirst79CharactersOfTheNameCount) {
   EXPECT_EQ(exit_code_of([&] { ega::LoadPcx16(missing, 0); }), 1);
   EXPECT_EQ(t_.m.output(), "File not found :" + std::string(79, 'M') + "\r\n");
   EXPECT_EQ(adapter().mode, pc::VideoMode::Text);
+}
+
+// The picture is opened for reading and writing, so a read-only one is not found.
+TEST_F(Load, AReadOnlyPictureIsNotFound) {
+  pcx16_test::write_file("RO.PCX", pcx16_test::file_bytes(Picture{}, {}));
+  ::chmod("RO.PCX", 0444);
+  EXPECT_EQ(exit_code_of([] { ega::LoadPcx16("RO.PCX", 1); }), 1);
+  EXPECT_EQ(t_.m.output(), "File not found :RO.PCX\r\n");
 }
 
 // The buffer is the heap's largest block, which is never more than 65528 bytes; a
