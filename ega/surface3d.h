@@ -110,6 +110,7 @@ struct Surface3DState {
   DepthNode ListHead{};      // before the nearest triangle; its Prev is always null
   DepthNode ListTail{};      // after the farthest triangle; its Next is always null
   int16_t SurfaceAngle = 0;  // degrees, kept and advanced by the caller
+  uint32_t CostCarry = 0;    // hundredths of a real addition not yet charged
 };
 
 inline Surface3DState& surface3d() {
