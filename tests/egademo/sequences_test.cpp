@@ -281,4 +281,58 @@ TEST(Egademo, SurfaceArraysTheHeapCannotHoldEndWithError203AndNoEventRoutine) {
   EXPECT_EQ(d.m().mouse.event_mask, 0);
 }
 
+TEST(Egademo, ThePointerOverTheSurfaceFollowsTheMouseAlsoBetweenFrames) {
+  // The key ends the heart at once. The surface's first frame is computed until
+  // about 4.3 s and drawn then, the second until about 8.5 s, the third until 12.7 s;
+  // the pointer has to follow the mouse while they are computed.
+  struct Move {
+    int x, y;
+    const char* at;    // the mouse moves there
+    const char* snap;  // a snapshot is taken
+  };
+  const Move moves[] = {
+      {50, 60, "2", "2.5"},     {100, 250, "5", "5.5"}, {300, 150, "6", "6.5"},
+      {300, 150, "", "9"},  // the second frame was drawn under the standing pointer
+      {630, 345, "10", "10.5"}, {0, 0, "11", "11.5"},
+  };
+  std::string script = "0.1s key a\n";
+  for (const Move& m : moves) {
+    if (*m.at)
+      script +=
+          std::string(m.at) + "s mouse " + std::to_string(m.x) + " " + std::to_string(m.y) + "\n";
+    script += std::string(m.snap) + "s snap " + m.snap + ".png\n";
+  }
+  script += "11.8s key Escape\n";
+  // The same run without a mouse driver shows the same frames without the pointer.
+  std::vector<pc::ShownScreen> with, without;
+  for (const pc::MouseKind mouse : {pc::MouseKind::Driver, pc::MouseKind::None}) {
+    pc::Settings settings;
+    settings.mouse = mouse;
+    Demo d(script, settings);
+    EXPECT_EQ(d.run(), 1);
+    ASSERT_EQ(frames().surface, 3);
+    for (const Move& m : moves)
+      (mouse == pc::MouseKind::Driver ? with : without)
+          .push_back(pc::read_snapshot(d.folder.file(std::string(m.snap) + ".png")));
+  }
+  for (size_t i = 0; i < std::size(moves); ++i) {
+    const Move& m = moves[i];
+    int pointer_pixels = 0;
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const size_t at = size_t(y) * 640 + size_t(x);
+        const bool under = x >= m.x && y >= m.y && x - m.x < egademo_test::kPointerSize &&
+                           y - m.y < egademo_test::kPointerSize;
+        const uint8_t pointer = under ? egademo_test::pointer_at(x - m.x, y - m.y) : 0;
+        pointer_pixels += pointer != 0;
+        ASSERT_EQ(with[i].pixels[at], pointer ? pointer : without[i].pixels[at])
+            << m.snap << " s at " << x << "," << y;
+      }
+    EXPECT_GT(pointer_pixels, 0) << m.snap;
+  }
+  EXPECT_NE(without[0].pixels, without[1].pixels) << "the surface was drawn in between";
+  EXPECT_NE(without[2].pixels, without[3].pixels) << "and again";
+  EXPECT_EQ(without[3].pixels, without[5].pixels) << "and not again before the snapshots end";
+}
+
 }  // namespace
