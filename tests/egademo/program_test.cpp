@@ -304,4 +304,63 @@ TEST(EgademoProgram, ARunWithASeedRepeatsExactlyAndIsRecorded) {
   DGifCloseFile(gif, &error);
 }
 
+// The colour a colour number of the test pictures shows on the monitor.
+pcxfile::Rgb shown_colour(int i) {
+  const pcxfile::Rgb c = egademo_test::demo_palette()[size_t(i)];
+  return {pc::widen_dac(c.r >> 2), pc::widen_dac(c.g >> 2), pc::widen_dac(c.b >> 2)};
+}
+
+// The pixels of a screenshot of the X display that show one colour.
+struct ColourSeen {
+  int pixels = 0;
+  Rect where;
+};
+ColourSeen pixels_of(const pcxfile::IndexedImage& shot, pcxfile::Rgb colour) {
+  ColourSeen seen;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.palette[shot.at(x, y)] == colour) {
+        ++seen.pixels;
+        seen.where.add(x, y);
+      }
+  return seen;
+}
+
+TEST(EgademoWindow, TheHeartPulsesThePointerFollowsTheMouseAndEscapeEndsTheRun) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null && "
+                  "command -v xdotool >/dev/null") != 0)
+    GTEST_SKIP() << "needs Xvfb, xwd and xdotool";
+  DemoFolder folder;
+  const std::string shots = folder.file("shots");
+  std::filesystem::create_directory(shots);
+  const std::string command = "'" A000_SOURCE_DIR "/tests/with-xvfb' '" A000_SOURCE_DIR
+                              "/tests/egademo/window_shots.sh' '" A000_BIN_DIR "/egademo' '" +
+                              folder.path() + "' '" + shots + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << contents_of(shots + "/stderr.txt");
+  EXPECT_EQ(contents_of(shots + "/code.txt"), "1\n");
+  EXPECT_EQ(contents_of(shots + "/stdout.txt"), "By!\r\n");
+
+  // The heart's fill colour is nowhere in the picture: its pixel count is its size.
+  std::set<int> heart_sizes;
+  for (int i = 1; i <= 8; ++i)
+    heart_sizes.insert(pixels_of(pcxfile::read_png(shots + "/heart_" + std::to_string(i) + ".png"),
+                                 shown_colour(4))
+                           .pixels);
+  EXPECT_GE(heart_sizes.size(), 4u) << "the heart grows and shrinks";
+
+  // Colour 13 is the pointer's alone. Between the two shots the mouse moved by
+  // (320, 150) screen pixels, which the window shows stretched to its size.
+  int width = 0, height = 0;
+  std::istringstream(contents_of(shots + "/window.txt")) >> width >> height;
+  ASSERT_GT(width, 0);
+  const ColourSeen first = pixels_of(pcxfile::read_png(shots + "/pointer_1.png"), shown_colour(13));
+  const ColourSeen second =
+      pixels_of(pcxfile::read_png(shots + "/pointer_2.png"), shown_colour(13));
+  ASSERT_GT(first.pixels, 0) << "the pointer shows";
+  ASSERT_GT(second.pixels, 0) << "the pointer shows";
+  EXPECT_NEAR(second.where.x1 - first.where.x1, 320 * width / 640, 3);
+  EXPECT_NEAR(second.where.y1 - first.where.y1, 150 * height / 350, 3);
+  EXPECT_NEAR(first.pixels, second.pixels, first.pixels / 10) << "the same pointer";
+}
+
 }  // namespace
