@@ -28,35 +28,36 @@ struct Destination {
   uint8_t planes = 0;
   uint16_t bytes_per_line = 0;
 
-  // Stores count bytes of v, crossing plane and scan lines as it goes; false once
-  // the last line is complete.
+  uint16_t room() const { return uint16_t(bytes_per_line - position); }
+  pc::FarPtr at() const { return page + uint16_t(line_offset + position); }
+  // How many of the next n bytes of the plane line land on the page.
+  uint16_t shown(uint16_t n) const {
+    return plane < kPlanes && position < RowBytes ? std::min<uint16_t>(n, RowBytes - position) : 0;
+  }
+  // Moves on by n bytes (at most room()): at the end of a plane line to the next
+  // plane, at the end of the last plane to the next scan line. False once the last
+  // line is complete.
+  bool advance(uint16_t n) {
+    position = uint16_t(position + n);
+    if (position < bytes_per_line) return true;
+    position = 0;
+    plane = uint8_t(plane + 1);
+    if (plane == planes) {
+      plane = 0;
+      line = uint16_t(line + 1);
+      if (line == lines) return false;
+      line_offset = uint16_t(line_offset + RowBytes);
+    }
+    if (plane < kPlanes) pc::write_seq(pc::seq::kMapMask, uint8_t(1 << plane));
+    return true;
+  }
+  // Stores count bytes of v, crossing plane and scan lines as it goes.
   bool put_run(uint8_t count, uint8_t v) {
     while (count > 0) {
-      uint16_t n;
-      bool line_ends;
-      if (position + count < bytes_per_line) {
-        n = count;
-        line_ends = false;
-      } else {
-        n = uint16_t(bytes_per_line - position);
-        line_ends = true;
-      }
+      const uint16_t n = std::min<uint16_t>(count, room());
       count = uint8_t(count - n);
-      if (plane < kPlanes && position < RowBytes) {
-        const uint16_t shown = std::min<uint16_t>(n, uint16_t(RowBytes - position));
-        pc::fill_far(page + uint16_t(line_offset + position), shown, v);
-      }
-      position = uint16_t(position + n);
-      if (!line_ends) continue;
-      position = 0;
-      plane = uint8_t(plane + 1);
-      if (plane == planes) {
-        plane = 0;
-        line = uint16_t(line + 1);
-        if (line == lines) return false;
-        line_offset = uint16_t(line_offset + RowBytes);
-      }
-      if (plane < kPlanes) pc::write_seq(pc::seq::kMapMask, uint8_t(1 << plane));
+      pc::fill_far(at(), shown(n), v);
+      if (!advance(n)) return false;
     }
     return true;
   }
@@ -107,25 +108,33 @@ void LoadPcx16(std::string_view name, uint8_t page) {
     pc::machine().read_block(buf, bytes.data(), got);
     uint16_t k = 0;
     while (decoding && k < got) {
-      uint8_t count = 1;
+      const uint16_t start = k;
       uint8_t v = bytes[k++];
-      if (v >= kRunFlag) {
-        count = uint8_t(v - kRunFlag);
-        if (k < got) {
-          v = bytes[k++];
-        } else if (k > 1) {
-          // The count byte ends the buffer: the next read begins with it.
-          pc::dos_seek(handle, -1, 1);
-          break;
-        } else {
-          // The count byte is the only byte of its read, so reading it again would
-          // change nothing: its value is the next byte of the file, and a file that
-          // ends after a count byte ends the load.
-          got = uint16_t(pc::dos_read(handle, buf, 1).value);
-          if (got == 0) break;
-          v = pc::peekb(buf);
-          k = got;
-        }
+      if (v < kRunFlag) {
+        // Single bytes that follow each other in the plane line go on the page
+        // straight from the buffer, in one move.
+        const uint16_t end = uint16_t(std::min<uint32_t>(got, uint32_t(start) + d.room()));
+        while (k < end && bytes[k] < kRunFlag) ++k;
+        const uint16_t n = uint16_t(k - start);
+        pc::move_far(buf + start, d.at(), d.shown(n));
+        decoding = d.advance(n);
+        continue;
+      }
+      uint8_t count = uint8_t(v - kRunFlag);
+      if (k < got) {
+        v = bytes[k++];
+      } else if (k > 1) {
+        // The count byte ends the buffer: the next read begins with it.
+        pc::dos_seek(handle, -1, 1);
+        break;
+      } else {
+        // The count byte is the only byte of its read, so reading it again would
+        // change nothing: its value is the next byte of the file, and a file that
+        // ends after a count byte ends the load.
+        got = uint16_t(pc::dos_read(handle, buf, 1).value);
+        if (got == 0) break;
+        v = pc::peekb(buf);
+        k = got;
       }
       decoding = d.put_run(count, v);
     }
