@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "ega/egapages.h"
@@ -228,6 +229,35 @@ TEST_F(Sprites16, DamagedFilesKeepTheSoundRecordsBeforeTheDamage) {
     for (int16_t i = 0; i < set.Count; ++i) EXPECT_EQ(set.Sizes[size_t(i)], good.size() - 2);
     ega::FreeSprites16(set);
     EXPECT_EQ(pc::memavail(), heap) << c.what;
+  }
+}
+
+TEST_F(Sprites16, RandomlyDamagedFilesLoadOnlyWholeSpritesThatDrawInsideThePage) {
+  const Bytes sound = joined({record(mixed()), record(solid()),
+                              record(make_sprite(1, 3, [](int x, int) { return x - 1; }))});
+  std::mt19937 random(16);
+  for (int round = 0; round < 300; ++round) {
+    Bytes damaged = sound;
+    for (int k = 0; k < 1 + round % 4; ++k) damaged[random() % damaged.size()] = uint8_t(random());
+    if (round % 3 == 0) damaged.resize(random() % damaged.size());
+    const uint32_t heap = pc::memavail();
+    ega::LoadSprites16(set, file("DAMAGED.SPR", damaged));
+    ASSERT_TRUE(no_open_files()) << round;
+    ASSERT_LE(set.Count, 3) << round;
+    for (int16_t i = 0; i < set.Count; ++i) {
+      const pc::FarPtr sprite = set.Sprites[size_t(i)];
+      const int items = ega::SpriteBytesPerRow16(sprite) * ega::SpriteRows16(sprite);
+      ASSERT_LE(2 + 5 * items, set.Sizes[size_t(i)]) << round;
+      ega::PutSprite16(int16_t(int(random() % 800) - 80), int16_t(int(random() % 500) - 80),
+                       sprite);
+    }
+    const Words page = words(1);
+    ASSERT_TRUE(std::equal(page.begin() + ega::PageBytes, page.end(),
+                           background[1].begin() + ega::PageBytes))
+        << round;
+    ASSERT_EQ(words(0), background[0]) << round;
+    ega::FreeSprites16(set);
+    ASSERT_EQ(pc::memavail(), heap) << round;
   }
 }
 
