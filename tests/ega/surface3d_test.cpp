@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
 #include <vector>
 
 #include "tests/bgi/bgi_fixture.h"
@@ -232,6 +233,49 @@ TEST_F(Surface, TheMouseRoutineRunsDuringAFramesComputation) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_GE(calls[0], move_at);
   EXPECT_LT(calls[0], move_at + 1'000'000);  // within the real operation it fell in
+}
+
+// A window that counts the screens it is shown and has a key pressed in it when
+// the count reaches key_at.
+struct CountingWindow : pc::Window {
+  void present(const pc::ShownScreen&) override { ++presents; }
+  void poll(std::vector<pc::InputEvent>& out) override {
+    if (presents != key_at) return;
+    pc::InputEvent key;
+    key.kind = pc::InputEvent::Kind::Key;
+    key.key = {27, 0x01};
+    out.push_back(key);
+  }
+  int presents = 0;
+  int key_at = -1;
+};
+
+TEST(SurfaceWindow, IsShownAndPolledAtEveryRetraceOfAFramesComputation) {
+  pc::Settings fast;
+  fast.max_speed = true;  // no sleeping to real time
+  TestMachine t(fast);
+  auto owned = std::make_unique<CountingWindow>();
+  CountingWindow& window = *owned;
+  t.m.attach_window(std::move(owned));
+  ega::AllocSurface();
+  ega::BuildSurface();
+  ega::BuildTriangles();
+  ega::InitDepthList();
+
+  const uint64_t start = t.m.clock.now_ns;
+  const int shown_before = window.presents;
+  window.key_at = shown_before + 100;
+  ega::RotateSurface(25, kDY, kDX, kDZ);
+  ega::ProjectSurface();
+  ega::ComputeDepths();
+  ega::SortByDepth();
+  ega::ShadeSurface();
+  const int64_t retraces = int64_t((t.m.clock.now_ns - start) / pc::kFramePeriodNs);
+  ASSERT_GT(retraces, 100);
+  EXPECT_NEAR(window.presents - shown_before, retraces, 1);
+  ASSERT_FALSE(t.m.keyboard.empty());
+  EXPECT_EQ(t.m.keyboard.front().ascii, 27);
+  ega::FreeSurface();
 }
 
 TEST(SurfaceHeap, AnArrayTheHeapCannotSupplyIsRunTimeError203) {
