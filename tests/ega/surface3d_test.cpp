@@ -278,7 +278,15 @@ TEST(SurfaceWindow, IsShownAndPolledAtEveryRetraceOfAFramesComputation) {
   ega::FreeSurface();
 }
 
-TEST(SurfaceHeap, AnArrayTheHeapCannotSupplyIsRunTimeError203) {
+TEST(SurfaceHeap, TheArraysAreTakenInOrderAndOneTheHeapCannotSupplyIsError203) {
+  {
+    TestMachine t;
+    ega::AllocSurface();
+    const ega::Surface3DState& s = surface3d();
+    EXPECT_LT(s.ModelVerts.linear(), s.Triangles.linear());
+    EXPECT_LT(s.Triangles.linear(), s.WorldVerts.linear());
+    EXPECT_LT(s.WorldVerts.linear(), s.ScreenPts.linear());
+  }
   pc::Settings s;
   s.heap_bytes = ega::ModelVertsBytes + ega::TrianglesBytes + ega::WorldVertsBytes;
   TestMachine t(s);
