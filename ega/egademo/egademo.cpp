@@ -25,26 +25,9 @@ constexpr int16_t kLastObjectFrame = 200;
 constexpr int kHeartPoints = 18;
 // The heart's corners in drawing order. Screen points are the centre minus a point,
 // so the heart stands upright.
-constexpr std::array<bgi::pointtype, kHeartPoints> HeartShape = {{
-    {0, 8},
-    {5, 15},
-    {14, 17},
-    {23, 15},
-    {29, 9},
-    {30, 0},
-    {24, -8},
-    {13, -15},
-    {6, -20},
-    {0, -26},
-    {-6, -20},
-    {-13, -15},
-    {-24, -8},
-    {-30, 0},
-    {-29, 9},
-    {-23, 15},
-    {-14, 17},
-    {-5, 15},
-}};
+constexpr bgi::pointtype HeartShape[kHeartPoints] = {
+    {0, 8},   {5, 15},   {14, 17},   {23, 15},  {29, 9},  {30, 0},  {24, -8},  {13, -15}, {6, -20},
+    {0, -26}, {-6, -20}, {-13, -15}, {-24, -8}, {-30, 0}, {-29, 9}, {-23, 15}, {-14, 17}, {-5, 15}};
 constexpr bgi::pointtype HeartCentre = {320, 260};
 constexpr int kHeartSteps = 15;  // the scale grows by 0.2 a frame and starts again
 constexpr double kHeartGrowth = 0.2;
