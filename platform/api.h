@@ -77,9 +77,10 @@ inline void sti() {
 }
 // A far routine that the model can call (the mouse event routine).
 FarPtr far_routine(void (*fn)(Regs&));
-// Charges the time of n operations on software reals.
+// Charges the time of n operations on software reals (n additions' worth): an
+// interrupt point that lets the input and presentations due meanwhile happen.
 inline void charge_real_ops(uint32_t n) {
-  machine().clock.charge(uint64_t(n) * machine().profile().real_op_ns);
+  machine().compute(uint64_t(n) * machine().profile().real_op_ns);
 }
 
 // The run-time library's random generator: a 32-bit linear congruential sequence

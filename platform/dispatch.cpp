@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <algorithm>
+
 namespace pc {
 
 uint8_t Machine::in(uint16_t port) {
@@ -35,6 +37,20 @@ void Machine::interrupt(uint8_t n, Regs& r) {
       break;
     default:
       break;  // an IRET
+  }
+}
+
+void Machine::compute(uint64_t ns) {
+  for (;;) {
+    interrupt_point();
+    if (ns == 0) return;
+    // A service that is due but cannot deliver yet (interrupts off, or inside the
+    // event routine) is tried again a retrace pulse later, as at any other point.
+    const uint64_t next = next_service_ns_.load(std::memory_order_relaxed);
+    const uint64_t slice =
+        std::min(ns, next > clock.now_ns ? next - clock.now_ns : kRetracePulseNs);
+    clock.charge(slice);
+    ns -= slice;
   }
 }
 

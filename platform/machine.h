@@ -9,8 +9,9 @@
 // and the services in bios.cpp, mouse.cpp and dos.cpp, as marked below.
 //
 // Interrupt points: port reads and writes, reads of the BIOS data area and BIOS,
-// DOS and mouse-driver calls. Pending input is delivered there, and the mouse
-// event routine runs to completion before the interrupted access goes on.
+// DOS and mouse-driver calls, and charged computation. Pending input is delivered
+// there, and the mouse event routine runs to completion before the interrupted
+// access goes on.
 #pragma once
 
 #include <array>
@@ -142,6 +143,10 @@ class Machine {
   void interrupt_point() {
     if (clock.now_ns >= next_service_ns_.load(std::memory_order_relaxed)) service();
   }
+  // Time the processor spends computing on its own (the software reals). It passes
+  // in slices that end where a service falls due, so input, the mouse event routine
+  // and presentations happen at the virtual times they fall on during it.
+  void compute(uint64_t ns);
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
   // Hands one input event to the model now, as an interrupt point does.

@@ -21,6 +21,8 @@
 
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
+#include "ega/pcx16.h"
+#include "tests/ega/pcx16_files.h"
 #include "tests/framecut16/sheet.h"
 #include "tests/vga/sprite_files.h"
 #include "tests/support/temp_dir.h"
@@ -362,6 +364,56 @@ std::vector<size_t> pcx16_words(const Bytes&) {
   return {0, 2, 4, 6, 8, 10, 64, 65, 66};
 }
 
+// The EGA package's loader onto page 1, its read buffer in a hole between guards.
+// Twenty scan lines of four planes; the header's palette gives colour 5 the value 33.
+constexpr uint16_t kPcx16Lines = 20;
+Bytes ega_pcx16_file() {
+  pcx16_test::Picture p;
+  p.vres = kPcx16Lines;
+  p.palette[15] = 33 << 2;
+  return pcx16_test::file_bytes(
+      p, pcx16_test::encode(pcx16_test::sample_planes(kPcx16Lines), kPcx16Lines));
+}
+std::vector<size_t> ega_pcx16_words(const Bytes&) {
+  // The picture window, the line count, NPlanes (from either side), BytesPerLine.
+  return {8, 10, 14, 64, 65, 66};
+}
+Outcome run_ega_pcx16(const std::string& path, uint32_t) {
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  sprite_test::write_file((dir / "EGAVGA.BGI").string(),
+                          bgi::encode_driver_file(bgi::ega_vga_driver()));
+  int driver = bgi::EGA, mode = bgi::EGAHI;
+  bgi::initgraph(&driver, &mode, dir.c_str());
+  Guards g;
+  g.add();
+  g.hole(pc::kMaxBlockBytes);
+  pc::Adapter& a = pc::machine().adapter;
+  for (size_t i = 0; i < a.planes.size(); ++i) a.planes[i] = uint32_t(i * 0x9E3779B9u);
+  const std::vector<uint32_t> before(a.planes.begin(), a.planes.end());
+  // The loader takes names of up to 79 characters: the file is opened where it lies.
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const std::string name = std::filesystem::path(path).filename().string();
+  Outcome o = read(
+      g, [&] { ega::LoadPcx16(name, 1); },
+      [&](Outcome& out) {
+        const pcx16_test::Planes planes = pcx16_test::sample_planes(kPcx16Lines);
+        out.whole = a.dac[5 * 3] == 33;
+        for (uint32_t off = 0; off < kPcx16Lines * 80u; ++off)
+          for (int p = 0; p < 4; ++p)
+            out.whole = out.whole && uint8_t(a.planes[0x8000 + off] >> (8 * p)) == planes[p][off];
+        if (a.seq[2] != 0x0F || a.gc.reg[8] != 0xFF || a.gc.reg[5] != 0)
+          out.fault = "registers not at rest";
+        // Only the 350 rows of page 1 may change.
+        const size_t from = 0x8000, to = from + 350 * 80;
+        if (!std::equal(before.begin(), before.begin() + from, a.planes.begin()) ||
+            !std::equal(before.begin() + to, before.end(), a.planes.begin() + to))
+          out.fault = "wrote off the page";
+      });
+  std::filesystem::current_path(old_cwd);
+  return o;
+}
+
 // The sprite loader; every sprite it returns is drawn into a VBlock between guards.
 const std::vector<sprite_test::Sprite>& sound_sprites() {
   static const std::vector<sprite_test::Sprite> sprites{
@@ -481,6 +533,11 @@ const Reader kReaders[] = {
      .fatal = {"Runtime error "}},
     {.name = "pcxkit_planar", .run = run_pcxkit, .sound = pcx16_planar_file, .words = pcx16_words},
     {.name = "pcxkit_packed", .run = run_pcxkit, .sound = pcx16_packed_file, .words = pcx16_words},
+    {.name = "ega_pcx16",
+     .run = run_ega_pcx16,
+     .sound = ega_pcx16_file,
+     .words = ega_pcx16_words,
+     .fatal = {"File not found :", "Not enough memory."}},
     {.name = "sprites256",
      .run = run_sprites,
      .sound = sprite_file,

@@ -263,6 +263,20 @@ TEST_F(Framecut16, FramesMergeWithoutAGapAndEndTheSearchAfterTwoColumns) {
   }
 }
 
+TEST_F(Framecut16, ASpriteNameWithADirectoryPutsTheLetterOnTheFileName) {
+  Picture pic;
+  pic.frame(0, 17, 20);
+  pic.frame(19, 40, 24);
+  fill_sprite(pic, 0, 17, 20, 3);
+  fill_sprite(pic, 19, 40, 24, 4);
+  fs::create_directory(dir_.file("out"));
+  const pc::test::Outcome r = cut(pic, {"sheet.pcx", "out\\klue"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(compare_with_picture(read_sprite(file("out/A_klue")), pic, 0, 17, 20), "");
+  EXPECT_EQ(compare_with_picture(read_sprite(file("out/B_klue")), pic, 19, 40, 24), "");
+  EXPECT_TRUE(sprite_files().empty()) << "nothing beside the directory";
+}
+
 // ---- failures the system reports ----
 
 TEST_F(Framecut16, ASpriteFileThatCannotBeCreatedEndsTheRun) {

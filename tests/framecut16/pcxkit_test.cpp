@@ -148,7 +148,6 @@ TEST_F(Kit, EveryBadFileFailsCleanly) {
   std::vector<uint8_t> eight_bit = good;
   eight_bit[3] = 8;
   eight_bit[65] = 1;
-  std::vector<uint8_t> two_planes = with(65, 2);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -163,7 +162,8 @@ TEST_F(Kit, EveryBadFileFailsCleanly) {
       {"window", no_width, pcxErrNotPcx},
       {"line length", short_lines, pcxErrNotPcx},
       {"256 colours", eight_bit, pcxErrColours},
-      {"4 colours", two_planes, pcxErrColours},
+      {"5 planes", with(65, 5), pcxErrColours},
+      {"no planes", with(65, 0), pcxErrColours},
       {"2 bits", with(3, 2), pcxErrColours},
       {"data cut short", {good.begin(), good.end() - 30}, pcxErrRead},
       {"header only", {good.begin(), good.begin() + 128}, pcxErrRead},
@@ -183,6 +183,21 @@ TEST_F(Kit, EveryBadFileFailsCleanly) {
   // Every handle was given back and the heap is whole again.
   for (size_t h = 5; h < t_.m.files.size(); ++h) EXPECT_FALSE(t_.m.files[h]) << h;
   EXPECT_EQ(pc::memavail(), pc::maxavail());
+}
+
+// Fewer planes than four: the colour bits of the planes the file lacks are 0.
+TEST_F(Kit, PicturesOfOneToThreePlanesAreShown) {
+  ASSERT_EQ(PCXSETDISPLAY(5), pcxSuccess);
+  for (int planes : {1, 2, 3}) {
+    const Picture pic = test_card(75, 30);
+    Picture shown = pic;
+    for (uint8_t& c : shown.pixels) c &= uint8_t((1 << planes) - 1);
+    write_file("p.pcx", encode_pcx16(pic, false, 0, 0, planes));
+    t_.m.adapter.planes.fill(pc::plane_mask32(6));
+    ASSERT_EQ(PCXFILEDISPLAY("p.pcx", 9, 4, 1), pcxSuccess) << planes;
+    SCOPED_TRACE(testing::Message() << planes << " planes");
+    expect_page(1, shown, 9, 4, 6);
+  }
 }
 
 TEST_F(Kit, AShortPictureKeepsTheRowsThatCame) {

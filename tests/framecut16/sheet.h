@@ -56,9 +56,10 @@ inline void encode_line(const std::vector<uint8_t>& line, std::vector<uint8_t>& 
   }
 }
 
-// A version 5 picture: four planes of one bit, or with packed one plane of 4 bits.
+// A version 5 picture: `planes` planes of one bit (colour bit p in plane p), or with
+// packed one plane of 4 bits.
 inline std::vector<uint8_t> encode_pcx16(const Picture& pic, bool packed = false, int xmin = 0,
-                                         int ymin = 0) {
+                                         int ymin = 0, int planes = 4) {
   // Plane lines of an even number of bytes.
   const int bpl = packed ? ((pic.width + 1) / 2 + 1) & ~1 : (pic.width + 15) / 16 * 2;
   std::vector<uint8_t> out(128, 0);
@@ -77,7 +78,7 @@ inline std::vector<uint8_t> encode_pcx16(const Picture& pic, bool packed = false
   word(12, 640);
   word(14, 350);
   std::copy(pic.palette.begin(), pic.palette.end(), out.begin() + 16);
-  out[65] = packed ? 1 : 4;
+  out[65] = uint8_t(packed ? 1 : planes);
   word(66, bpl);
   word(68, 1);
   for (int y = 0; y < pic.height; ++y) {
@@ -88,7 +89,7 @@ inline std::vector<uint8_t> encode_pcx16(const Picture& pic, bool packed = false
       encode_line(line, out);
       continue;
     }
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < planes; ++p) {
       std::vector<uint8_t> line(size_t(bpl), 0);
       for (int x = 0; x < pic.width; ++x)
         if (pic.at(x, y) >> p & 1) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));

@@ -69,6 +69,23 @@ TEST_F(Framecut256, CutsEachFrameOfTheRowIntoAFileOfItsOwn) {
   EXPECT_EQ(files_in_dir(), 4u);
 }
 
+// The letter goes on the file name, so the files land in the directory the name names.
+TEST_F(Framecut256, ASpriteNameWithADirectoryPutsTheLetterOnTheFileName) {
+  Sheet sheet;
+  sheet.frame(0, 11, 9);
+  sheet.frame(13, 20, 30);
+  sheet.write(dir.file("p.pcx"));
+  mkdir(dir.file("out").c_str(), 0755);
+  for (const char* name : {"out\\klue", "out/klue"}) {
+    std::filesystem::remove_all(dir.file("out/A_klue"));
+    std::filesystem::remove_all(dir.file("out/B_klue"));
+    EXPECT_EQ(run({"p", name}).code, 0) << name;
+    EXPECT_EQ(file("out/A_klue"), sheet.record(0, 11, 9)) << name;
+    EXPECT_EQ(file("out/B_klue"), sheet.record(13, 20, 30)) << name;
+    EXPECT_EQ(files_in_dir(), 2u) << name << ": the picture and out";
+  }
+}
+
 TEST_F(Framecut256, ThePictureNameGetsThePcxExtension) {
   Sheet sheet;
   sheet.frame(0, 5, 5);
@@ -144,14 +161,14 @@ TEST_F(Framecut256, ASpriteFileThatCannotBeCreatedOrWrittenInFull) {
   Sheet sheet;
   sheet.frame(0, 5, 5);
   sheet.write(dir.file("p.pcx"));
-  // The sprite name leads into a directory: "A_\full" is a disk with no room left,
-  // "A_\no\x" a path that does not exist.
-  mkdir(dir.file("A_").c_str(), 0755);
-  ASSERT_EQ(symlink("/dev/full", dir.file("A_/full").c_str()), 0);
-  Outcome r = run({"p", "\\full"});
+  // The sprite name leads into a directory: "sub\\A_full" is a disk with no room
+  // left, "no\\A_x" a path that does not exist.
+  mkdir(dir.file("sub").c_str(), 0755);
+  ASSERT_EQ(symlink("/dev/full", dir.file("sub/A_full").c_str()), 0);
+  Outcome r = run({"p", "sub\\full"});
   EXPECT_EQ(r.code, 101);
   EXPECT_EQ(r.out, "Runtime error 101 at WriteFl.\r\n");
-  r = run({"p", "\\no\\x"});
+  r = run({"p", "no\\x"});
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "Runtime error 3 at Init.\r\n");
 }

@@ -120,7 +120,8 @@ TEST_F(Cutter, FramecutCopiesTheInsideMarksItAndMovesOn) {
 TEST_F(Cutter, ARecordPast32767BytesIsRefusedBeforeItsFileExists) {
   pc::test::TempDir dir;
   auto& s = framecut();
-  s.FileName = dir.file("A_big");
+  s.FileName = "A_" + dir.file("big");
+  const std::string written = dir.file("A_big");
   struct Case {
     int16_t x2, y2;
     int exit;
@@ -130,18 +131,20 @@ TEST_F(Cutter, ARecordPast32767BytesIsRefusedBeforeItsFileExists) {
     s.X1 = 0;
     s.X2 = c.x2;
     s.Y2 = c.y2;
-    std::remove(s.FileName.c_str());
+    std::remove(written.c_str());
     EXPECT_EQ(exit_code_of([] { framecut256::Init(); }), c.exit) << c.x2 << "x" << c.y2;
     struct stat st;
-    EXPECT_EQ(stat(s.FileName.c_str(), &st) == 0, c.exit == -1);
+    EXPECT_EQ(stat(written.c_str(), &st) == 0, c.exit == -1);
     if (c.exit == -1) framecut256::WriteFl();
   }
   EXPECT_NE(t.m.output().find(error_line(201, "Init")), std::string::npos);
 }
 
 TEST_F(Cutter, AShortSpriteWriteIsError101) {
+  pc::test::TempDir dir;
+  ASSERT_EQ(symlink("/dev/full", dir.file("A_full").c_str()), 0);
   auto& s = framecut();
-  s.FileName = "/dev/full";
+  s.FileName = "A_" + dir.file("full");
   s.X2 = 5;
   s.Y2 = 5;
   framecut256::Init();

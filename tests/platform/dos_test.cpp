@@ -63,6 +63,24 @@ TEST_F(Dos, ErrorCodes) {
   EXPECT_EQ(pc::dos_read(42, {}, 1).error, 6);
 }
 
+// The read-only attribute is the owner's write bit, whoever runs the program (root
+// included, which the host would let write anything).
+TEST_F(Dos, ReadOnlyIsAFileWithoutTheOwnersWriteBit) {
+  for (mode_t mode : {0444, 0466, 0400}) {
+    ::chmod("ro.dat", mode);
+    EXPECT_EQ(pc::dos_open("ro.dat", pc::kDosReadWrite).error, 5) << std::oct << mode;
+    EXPECT_EQ(pc::dos_open("ro.dat", pc::kDosWrite).error, 5) << std::oct << mode;
+    EXPECT_EQ(pc::dos_create("ro.dat").error, 5) << std::oct << mode;
+    const pc::DosResult r = pc::dos_open("ro.dat", pc::kDosRead);
+    ASSERT_TRUE(r.ok()) << std::oct << mode;
+    pc::dos_close(uint16_t(r.value));
+  }
+  ::chmod("ro.dat", 0644);
+  const pc::DosResult w = pc::dos_open("ro.dat", pc::kDosReadWrite);
+  EXPECT_TRUE(w.ok());
+  pc::dos_close(uint16_t(w.value));
+}
+
 TEST_F(Dos, FifteenHandlesThenTooManyOpenFiles) {
   std::vector<uint16_t> handles;
   for (int i = 0; i < 15; ++i) {

@@ -54,6 +54,54 @@ TEST(Memory, VgaWindowIsLinearAndCopiesRouteThroughIt) {
   EXPECT_EQ(pc::peekb(FarPtr{0x3000, 10}), 9);
 }
 
+// A block fill of planar memory and a move into it from conventional memory store
+// what byte-by-byte writes would, in every register state, and take the same time.
+TEST(Memory, PlanarFillAndMoveAreByteWritesInEveryRegisterState) {
+  struct State {
+    uint8_t map_mask, set_reset, enable, rotate, bit_mask, mode;
+  };
+  const State states[] = {{0x0F, 0, 0, 0, 0xFF, 0},          {0x04, 0, 0, 0, 0xFF, 0},
+                          {0x0F, 0x05, 0x0C, 0x13, 0x3C, 0}, {0x0B, 0x0A, 0, 0x0A, 0xF0, 0},
+                          {0x0F, 0, 0, 0, 0xFF, 1},          {0x0F, 0x06, 0, 0x19, 0x81, 2},
+                          {0x0E, 0x09, 0, 0x03, 0xFF, 3}};
+  for (const State& st : states) {
+    TestMachine t;
+    set_video_mode(0x10);
+    // The same old contents under the fill (which wraps inside the segment) and under
+    // the byte writes.
+    for (uint16_t i = 0; i < 300; ++i)
+      t.m.adapter.planes[uint16_t(0xFFF0 + i)] = t.m.adapter.planes[0x4000 + i] = i * 2654435761u;
+    pc::peekb(FarPtr{0xA000, 77});  // latches from somewhere else
+    pc::write_seq(pc::seq::kMapMask, st.map_mask);
+    pc::write_gc(pc::gc::kSetReset, st.set_reset);
+    pc::write_gc(pc::gc::kEnableSetReset, st.enable);
+    pc::write_gc(pc::gc::kDataRotate, st.rotate);
+    pc::write_gc(pc::gc::kBitMask, st.bit_mask);
+    pc::write_gc(pc::gc::kMode, st.mode);
+    const uint64_t t0 = t.m.clock.now_ns;
+    pc::fill_far(FarPtr{0xA000, 0xFFF0}, 300, 0xA5);
+    const uint64_t filled = t.m.clock.now_ns - t0;
+    for (uint16_t i = 0; i < 300; ++i) pc::pokeb(FarPtr{0xA000, uint16_t(0x4000 + i)}, 0xA5);
+    EXPECT_EQ(t.m.clock.now_ns - t0 - filled, filled);
+    for (uint16_t i = 0; i < 300; ++i) {
+      const uint16_t a = uint16_t(0xFFF0 + i), b = uint16_t(0x4000 + i);
+      ASSERT_EQ(t.m.adapter.planes[a], t.m.adapter.planes[b]) << int(st.mode) << " byte " << i;
+    }
+    std::vector<uint8_t> bytes(300);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+    t.m.write_block(FarPtr{0x3000, 0}, bytes.data(), 300);
+    const uint64_t t1 = t.m.clock.now_ns;
+    pc::move_far(FarPtr{0x3000, 0}, FarPtr{0xA000, 0x5000}, 300);
+    const uint64_t moved = t.m.clock.now_ns - t1;
+    for (uint16_t i = 0; i < 300; ++i)
+      pc::pokeb(FarPtr{0xA000, uint16_t(0x6000 + i)}, pc::peekb(FarPtr{0x3000, i}));
+    EXPECT_EQ(t.m.clock.now_ns - t1 - moved, moved);
+    for (uint16_t i = 0; i < 300; ++i)
+      ASSERT_EQ(t.m.adapter.planes[0x5000 + i], t.m.adapter.planes[0x6000 + i])
+          << int(st.mode) << " moved byte " << i;
+  }
+}
+
 TEST(Memory, AccessesChargeVirtualTime) {
   TestMachine t;
   const uint64_t t0 = t.m.clock.now_ns;

@@ -8,6 +8,7 @@
 #include "platform/api.h"
 #include "platform/cp866.h"
 #include "tools/framecut16/pcxkit.h"
+#include "tools/sprite_file_name.h"
 
 namespace framecut16 {
 namespace {
@@ -100,7 +101,7 @@ bool Init() {
   G.Buff += 1;
   pc::pokeb(G.Buff, G.M);
   G.Buff += 1;
-  const pc::DosResult open = pc::dos_create(G.FileName.data());
+  const pc::DosResult open = pc::dos_create(tools::sprite_file_name(G.FileName.data()));
   if (!open.ok()) {
     print("Error opening file \n");
     pc::halt(ExitUsage);

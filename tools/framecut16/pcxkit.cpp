@@ -40,7 +40,7 @@ struct Header {
   std::array<uint8_t, 48> palette;
   int width() const { return xmax - xmin + 1; }
   int height() const { return ymax - ymin + 1; }
-  bool planar() const { return planes == 4; }
+  bool planar() const { return bits_per_pixel == 1; }
 };
 
 // The header's fields, or the code that says why the bytes are no 16-colour picture.
@@ -58,8 +58,9 @@ int16_t parse_header(const std::array<uint8_t, kHeaderBytes>& b, Header& h) {
   const bool known_version = h.version <= 5 && h.version != 1;
   if (b[0] != 0x0A || !known_version || b[2] != 1 || h.xmax < h.xmin || h.ymax < h.ymin)
     return pcxErrNotPcx;
-  if (!(h.planes == 4 && h.bits_per_pixel == 1) && !(h.planes == 1 && h.bits_per_pixel == 4))
-    return pcxErrColours;
+  // One to four planes of one bit (the planes a picture lacks are 0), or one of 4 bits.
+  const bool planar = h.bits_per_pixel == 1 && h.planes >= 1 && h.planes <= 4;
+  if (!planar && !(h.planes == 1 && h.bits_per_pixel == 4)) return pcxErrColours;
   const long pixels_per_byte = h.planar() ? 8 : 2;
   if (h.bytes_per_line * pixels_per_byte < h.width()) return pcxErrNotPcx;
   return pcxSuccess;

@@ -2,9 +2,10 @@
 // the EGA screen. It offers one display type, 5, "EGA 640x350x16", whose mode the
 // program has set beforehand (the kit never sets a mode).
 //
-// Pictures: version 0 to 5, run-length encoded, four bit planes of one bit each, or
-// one plane of four bits per pixel. The picture window (xmin..xmax, ymin..ymax) is
-// drawn with its top-left pixel at (x, y) of the page, clipped to the screen, after
+// Pictures: version 0 to 5, run-length encoded, one to four bit planes of one bit
+// each (colour bits of the planes a picture lacks are 0: netpbm writes three planes
+// for eight colours or fewer), or one plane of four bits per pixel. The picture window (xmin..xmax,
+// ymin..ymax) is drawn with its top-left pixel at (x, y) of the page, clipped to the screen, after
 // the 16 colours of the header palette are loaded into the DAC entries that the
 // colour numbers show (version 3, which has no palette, leaves the colours alone).
 // The file is read through DOS into the buffer lent with PCXSETBUFFER, or into a

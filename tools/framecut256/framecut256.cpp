@@ -3,6 +3,7 @@
 #include "platform/cp866.h"
 #include "tools/framecut256/mode13h.h"
 #include "tools/framecut256/pcx256_cutter.h"
+#include "tools/sprite_file_name.h"
 
 namespace framecut256 {
 namespace {
@@ -56,7 +57,7 @@ void Init() {
     pc::pokew(s.Buff, uint16_t(word));
     s.Buff += 2;
   }
-  const pc::DosResult created = pc::dos_create(s.FileName);
+  const pc::DosResult created = pc::dos_create(tools::sprite_file_name(s.FileName));
   check(created, "Init");
   s.SpriteFile = uint16_t(created.value);
 }

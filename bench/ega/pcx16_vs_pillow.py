@@ -1,0 +1,50 @@
+"""LoadPcx16 of a 640x350 16-colour picture against Pillow decoding the same file.
+
+Writes the picture with netpbm's ppmtopcx (four planes), times Pillow's open and
+decode of it, then runs the EGA benchmark's BM_LoadPcx16 on that file.
+
+usage: /usr/bin/python3 pcx16_vs_pillow.py BUILD_DIR/bin/bench_ega_pages
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import timeit
+
+from PIL import Image
+
+W, H = 640, 350
+
+
+def picture():
+    img = Image.new("P", (W, H))
+    img.putpalette([(i * 53 + 17) % 256 for i in range(48)] + [0] * 720)
+    px = img.load()
+    for y in range(H):
+        for x in range(W):
+            px[x, y] = (y // 5) % 16 if y % 25 < 12 else (x // 7 + y // 5 + (x * y) // 300) % 16
+    return img.convert("RGB")
+
+
+def main():
+    bench = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as d:
+        ppm, pcx = os.path.join(d, "p.ppm"), os.path.join(d, "p.pcx")
+        picture().save(ppm)
+        with open(pcx, "wb") as f:
+            f.write(subprocess.run(["/usr/bin/ppmtopcx", ppm], check=True,
+                                   capture_output=True).stdout)
+
+        def decode():
+            with Image.open(pcx) as img:
+                img.load()
+
+        n = 200
+        best = min(timeit.repeat(decode, number=n, repeat=5)) / n
+        print(f"Pillow open + decode: {best * 1e6:.0f} us")
+        subprocess.run([bench, "--benchmark_filter=LoadPcx16"], check=True,
+                       env=dict(os.environ, A000_BENCH_PCX=pcx))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,148 @@
+#include "ega/pcx16.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bgi/graphics.h"
+#include "ega/egapages.h"
+
+namespace ega {
+namespace {
+
+constexpr uint16_t kNameChars = 79;
+constexpr uint8_t kRunFlag = 0xC0;
+constexpr uint8_t kPlanes = 4;
+constexpr uint8_t kAllPlanes16 = 0x0F;
+
+// Where the next decoded byte goes. Plane lines past plane 3 and bytes past column 80
+// are decoded and dropped, and the load ends after row 350 at the latest, so that no
+// header sends a byte outside the visible rows of the chosen page.
+struct Destination {
+  pc::FarPtr page;
+  uint16_t line_offset = 0;  // of the current scan line in the page
+  uint16_t position = 0;     // within the current plane line
+  uint8_t plane = 0;
+  uint16_t line = 0;
+  uint16_t lines = 0;
+  uint8_t planes = 0;
+  uint16_t bytes_per_line = 0;
+
+  uint16_t room() const { return uint16_t(bytes_per_line - position); }
+  pc::FarPtr at() const { return page + uint16_t(line_offset + position); }
+  // How many of the next n bytes of the plane line land on the page.
+  uint16_t shown(uint16_t n) const {
+    return plane < kPlanes && position < RowBytes ? std::min<uint16_t>(n, RowBytes - position) : 0;
+  }
+  // Moves on by n bytes (at most room()): at the end of a plane line to the next
+  // plane, at the end of the last plane to the next scan line. False once the last
+  // line is complete.
+  bool advance(uint16_t n) {
+    position = uint16_t(position + n);
+    if (position < bytes_per_line) return true;
+    position = 0;
+    plane = uint8_t(plane + 1);
+    if (plane == planes) {
+      plane = 0;
+      line = uint16_t(line + 1);
+      if (line == lines) return false;
+      line_offset = uint16_t(line_offset + RowBytes);
+    }
+    if (plane < kPlanes) pc::write_seq(pc::seq::kMapMask, uint8_t(1 << plane));
+    return true;
+  }
+  // Stores count bytes of v, crossing plane and scan lines as it goes.
+  bool put_run(uint8_t count, uint8_t v) {
+    while (count > 0) {
+      const uint16_t n = std::min<uint16_t>(count, room());
+      count = uint8_t(count - n);
+      pc::fill_far(at(), shown(n), v);
+      if (!advance(n)) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void SetPcxPalette16() {
+  const uint8_t* p = pcx16().Header.Palette;
+  for (uint8_t i = 0; i < 16; ++i)
+    bgi::setrgbpalette(EgaPaletteMap[i], p[3 * i] >> 2, p[3 * i + 1] >> 2, p[3 * i + 2] >> 2);
+}
+
+void LoadPcx16(std::string_view name, uint8_t page) {
+  name = name.substr(0, kNameChars);
+  // The heap's largest block, which is at most pc::kMaxBlockBytes.
+  const uint16_t buf_size = uint16_t(std::min(pc::maxavail(), pc::kMaxBlockBytes));
+  const pc::DosResult opened = pc::dos_open(name);
+  if (!opened.ok()) Fatal("File not found :" + std::string(name));
+  const uint16_t handle = uint16_t(opened.value);
+
+  PcxHeader16& header = pcx16().Header;
+  uint16_t got;
+  {
+    // A short header leaves the rest of the record zero, not the last picture's.
+    pc::StackBuffer raw(sizeof(PcxHeader16));
+    pc::fill_far(raw.ptr(), sizeof(PcxHeader16), 0);
+    got = uint16_t(pc::dos_read(handle, raw.ptr(), sizeof(PcxHeader16)).value);
+    pc::machine().read_block(raw.ptr(), reinterpret_cast<uint8_t*>(&header), sizeof(PcxHeader16));
+  }
+  SetPcxPalette16();
+
+  pc::FarPtr buf;
+  GetMemChecked(buf, buf_size);
+
+  Destination d;
+  d.page = PageBase(int16_t(page));
+  d.lines = std::min(header.VRes, ScreenRows);
+  d.planes = header.NPlanes;
+  d.bytes_per_line = header.BytesPerLine;
+  pc::write_seq(pc::seq::kMapMask, 0x01);
+
+  // A header without lines, planes or bytes has nothing to decode.
+  bool decoding = d.lines != 0 && d.planes != 0 && d.bytes_per_line != 0;
+  std::vector<uint8_t> bytes(buf_size);
+  while (decoding && got != 0) {
+    got = uint16_t(pc::dos_read(handle, buf, buf_size).value);
+    pc::machine().read_block(buf, bytes.data(), got);
+    uint16_t k = 0;
+    while (decoding && k < got) {
+      const uint16_t start = k;
+      uint8_t v = bytes[k++];
+      if (v < kRunFlag) {
+        // Single bytes that follow each other in the plane line go on the page
+        // straight from the buffer, in one move.
+        const uint16_t end = uint16_t(std::min<uint32_t>(got, uint32_t(start) + d.room()));
+        while (k < end && bytes[k] < kRunFlag) ++k;
+        const uint16_t n = uint16_t(k - start);
+        pc::move_far(buf + start, d.at(), d.shown(n));
+        decoding = d.advance(n);
+        continue;
+      }
+      uint8_t count = uint8_t(v - kRunFlag);
+      if (k < got) {
+        v = bytes[k++];
+      } else if (k > 1) {
+        // The count byte ends the buffer: the next read begins with it.
+        pc::dos_seek(handle, -1, 1);
+        break;
+      } else {
+        // The count byte is the only byte of its read, so reading it again would
+        // change nothing: its value is the next byte of the file, and a file that
+        // ends after a count byte ends the load.
+        got = uint16_t(pc::dos_read(handle, buf, 1).value);
+        if (got == 0) break;
+        v = pc::peekb(buf);
+        k = got;
+      }
+      decoding = d.put_run(count, v);
+    }
+  }
+
+  pc::dos_close(handle);
+  pc::freemem(buf, buf_size);
+  pc::write_seq(pc::seq::kMapMask, kAllPlanes16);
+}
+
+}  // namespace ega

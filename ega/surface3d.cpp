@@ -1,0 +1,323 @@
+#include "ega/surface3d.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace ega {
+namespace {
+
+// What one real operation of the software library costs, in hundredths of an
+// addition; the machine profile says what an addition takes (ega/README.md gives
+// the sources). Negation and absolute value flip the sign bit and cost nothing.
+enum Cost : uint32_t {
+  Add = 100,
+  Sub = 103,
+  Mul = 129,
+  Div = 148,
+  Cmp = 81,
+  Load = 106,  // an integer made real
+  Round = 75,  // a real rounded to an integer
+  Sqrt = 1225,
+  SinCos = 1471,
+};
+
+// The work of one step, in hundredths of an addition.
+constexpr uint32_t kBuildVertexCost = (Load + Sqrt + Div + SinCos + Mul)  // Y
+                                      + 2 * (Load + Div);                 // X, Z
+constexpr uint32_t kRotateSetupCost = Load + Mul + 2 * SinCos;
+constexpr uint32_t kRotateVertexCost = (Load + Add) + (2 * Mul + Sub + Load + Add)  // Y, Z
+                                       + (2 * Mul + Add + Load + Add);              // X
+constexpr uint32_t kPerspectiveCost = Mul + Sub + Div + Round;
+constexpr uint32_t kToScreenCost = Load + Mul + Round;
+constexpr uint32_t kDepthCost = 6 * Add + 3 * Div + Sub + 3 * Mul + 2 * Add;
+constexpr uint32_t kPlaneCost = 6 * Sub + (6 * Mul + 3 * Sub) + (3 * Mul + 2 * Sub);
+constexpr uint32_t kLightVectorCost = 3 * Sub;
+constexpr uint32_t kPlaneSideCost = 3 * Mul + 3 * Add + Cmp;
+constexpr uint32_t kLengthCost = 3 * Mul + 2 * Add + Sqrt;
+constexpr uint32_t kCosAngleCost = (3 * Mul + 2 * Add) + 2 * kLengthCost + Mul + Div;
+constexpr uint32_t kShadeLevelCost = Mul + Sub + Round;
+constexpr uint32_t kShadeCost =
+    kPlaneCost + kLightVectorCost + 2 * kPlaneSideCost + kCosAngleCost + kShadeLevelCost;
+
+// Charges hundredths of an addition; the fractions carry over to the next charge.
+void charge(uint32_t hundredths) {
+  uint32_t& carry = surface3d().CostCarry;
+  carry += hundredths;
+  if (carry >= 100) {
+    pc::charge_real_ops(carry / 100);
+    carry %= 100;
+  }
+}
+
+[[noreturn]] void misuse(const char* what, int n) {
+  std::fprintf(stderr, "Surface3D: %s %d, which the surface does not hold\n", what, n);
+  std::abort();
+}
+
+template <class T>
+T* block(pc::FarPtr p, const char* what, int n) {
+  if (p.is_nil()) misuse(what, n);
+  return reinterpret_cast<T*>(pc::machine().ram() + p.linear());
+}
+
+template <class T>
+pc::FarPtr take(uint32_t count) {
+  const pc::FarPtr p = pc::getmem(count * sizeof(T), "AllocSurface");
+  std::uninitialized_default_construct_n(reinterpret_cast<T*>(pc::machine().ram() + p.linear()),
+                                         count);
+  return p;
+}
+
+// The run-time library's Round: to the nearest, halves away from zero, into a long
+// whose low 16 bits the integer keeps. A result outside the long range (an infinity
+// after a division by zero included) is its invalid floating-point operation.
+int16_t round16(double v) {
+  const double r = std::round(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) pc::run_time_error(207, "Round");
+  return int16_t(int32_t(r));
+}
+
+double length(const Vec3& v) {
+  return std::sqrt((v.Y * v.Y + v.X * v.X) + v.Z * v.Z);
+}
+
+}  // namespace
+
+Vec3& ModelVert(int16_t k) {
+  if (k < 1 || k > VertexCount) misuse("model vertex", k);
+  return block<Vec3>(surface3d().ModelVerts, "model vertex", k)[k - 1];
+}
+
+Vec3& WorldVert(int16_t k) {
+  if (k < 1 || k > VertexCount) misuse("world vertex", k);
+  return block<Vec3>(surface3d().WorldVerts, "world vertex", k)[k - 1];
+}
+
+ScreenPoint& ScreenPt(int16_t k) {
+  if (k < 1 || k > VertexCount) misuse("screen point", k);
+  return block<ScreenPoint>(surface3d().ScreenPts, "screen point", k)[k - 1];
+}
+
+SurfTriangle& Triangle(int16_t t) {
+  if (t < 1 || t > TriangleCount) misuse("triangle", t);
+  return block<SurfTriangle>(surface3d().Triangles, "triangle", t)[t - 1];
+}
+
+DepthNode& DepthListNode(int16_t i) {
+  if (i < 1 || i > TriangleCount) misuse("depth node", i);
+  return surface3d().DepthList[size_t(i - 1)];
+}
+
+void AllocSurface() {
+  Surface3DState& s = surface3d();
+  s.ModelVerts = take<Vec3>(VertexCount);
+  s.Triangles = take<SurfTriangle>(TriangleCount);
+  s.WorldVerts = take<Vec3>(VertexCount);
+  s.ScreenPts = take<ScreenPoint>(VertexCount);
+}
+
+void FreeSurface() {
+  Surface3DState& s = surface3d();
+  // A second call finds the blocks gone and returns nothing twice.
+  if (s.ModelVerts.is_nil()) return;
+  pc::freemem(s.ModelVerts, ModelVertsBytes);
+  pc::freemem(s.Triangles, TrianglesBytes);
+  pc::freemem(s.WorldVerts, WorldVertsBytes);
+  pc::freemem(s.ScreenPts, ScreenPtsBytes);
+  s.ModelVerts = s.Triangles = s.WorldVerts = s.ScreenPts = {};
+}
+
+void BuildSurface() {
+  for (int16_t i = 1; i <= GridSize; ++i) {
+    for (int16_t j = 1; j <= GridSize; ++j) {
+      const int16_t u = int16_t(j - 17), v = int16_t(i - 17);
+      Vec3& m = ModelVert(int16_t((i - 1) * GridSize + j));
+      m.Y = 25 * std::sin(std::sqrt(double(u * u + v * v)) / 2.7);
+      m.X = double(u * 250) / 33;
+      m.Z = double(v * 250) / 33;
+      charge(kBuildVertexCost);
+    }
+  }
+}
+
+void BuildTriangles() {
+  constexpr int16_t squares = GridSize - 1;
+  for (int16_t i = 1; i <= squares; ++i) {
+    for (int16_t j = 1; j <= squares; ++j) {
+      const int16_t q = int16_t((i - 1) * squares + j);
+      const int16_t b = int16_t((i - 1) * GridSize + j);
+      Triangle(int16_t(2 * q - 1)) = {int16_t(b + GridSize), b, int16_t(b + 1), 0, 0};
+      Triangle(int16_t(2 * q)) = {int16_t(b + 1), int16_t(b + GridSize), int16_t(b + GridSize + 1),
+                                  0, 0};
+    }
+  }
+}
+
+void InitDepthList() {
+  Surface3DState& s = surface3d();
+  s.ListHead = {nullptr, &s.DepthList[0], 0};
+  s.DepthList[0].Prev = &s.ListHead;
+  for (size_t i = 0; i + 1 < s.DepthList.size(); ++i) {
+    s.DepthList[i].Index = int16_t(i + 1);
+    s.DepthList[i].Next = &s.DepthList[i + 1];
+    s.DepthList[i + 1].Prev = &s.DepthList[i];
+  }
+  s.DepthList.back().Index = TriangleCount;
+  s.DepthList.back().Next = &s.ListTail;
+  s.ListTail = {&s.DepthList.back(), nullptr, 0};
+}
+
+void RotateSurface(int16_t Angle, int16_t DY, int16_t DX, int16_t DZ) {
+  const double t = Angle * DegToRad;
+  const double c = std::cos(t), s = std::sin(t);
+  charge(kRotateSetupCost);
+  const Vec3* model = block<Vec3>(surface3d().ModelVerts, "model vertex", 1);
+  Vec3* world = block<Vec3>(surface3d().WorldVerts, "world vertex", 1);
+  for (int16_t k = 0; k < VertexCount; ++k) {
+    const Vec3& m = model[k];
+    world[k].Y = DY + m.Y;
+    world[k].Z = DZ + (m.Z * c - m.X * s);
+    world[k].X = DX + (m.X * c + m.Z * s);
+    charge(kRotateVertexCost);
+  }
+}
+
+int16_t Perspective(double A, double Z) {
+  charge(kPerspectiveCost);
+  constexpr double E = EyePos.Z;
+  if (E - Z == 0) pc::run_time_error(200, "Perspective");
+  return round16(E * A / (E - Z));
+}
+
+void ToScreen(int16_t A, int16_t B, int16_t& x, int16_t& y) {
+  charge(kToScreenCost);
+  x = int16_t(B + 320);
+  y = int16_t(75 - round16(A * 0.8));
+}
+
+void ProjectSurface() {
+  const Vec3* world = block<Vec3>(surface3d().WorldVerts, "world vertex", 1);
+  ScreenPoint* screen = block<ScreenPoint>(surface3d().ScreenPts, "screen point", 1);
+  for (int16_t k = 0; k < VertexCount; ++k) {
+    const int16_t a = Perspective(world[k].Y, world[k].Z);
+    const int16_t b = Perspective(world[k].X, world[k].Z);
+    ToScreen(a, b, screen[k].x, screen[k].y);
+  }
+}
+
+void ComputeDepths() {
+  for (int16_t t = 1; t <= TriangleCount; ++t) {
+    SurfTriangle& tri = Triangle(t);
+    const Vec3 &p1 = WorldVert(tri.V1), &p2 = WorldVert(tri.V2), &p3 = WorldVert(tri.V3);
+    const double cy = (p1.Y + p2.Y + p3.Y) / 3;
+    const double cx = (p1.X + p2.X + p3.X) / 3;
+    const double cz = (p1.Z + p2.Z + p3.Z) / 3 - EyePos.Z;
+    tri.Depth = (cy * cy + cx * cx) + cz * cz;
+    charge(kDepthCost);
+  }
+}
+
+void SortByDepth() {
+  Surface3DState& s = surface3d();
+  s.DepthSnapshot = s.DepthList;
+  const SurfTriangle* tris = block<SurfTriangle>(s.Triangles, "triangle", 1);
+  // A node's Index names its triangle and its place in both arrays, whatever the
+  // links say: every link followed below leads to a node of DepthList or a sentinel.
+  auto node = [&](int16_t i) -> DepthNode& { return DepthListNode(i); };
+  auto snapshot_of = [&](const DepthNode& n) -> const DepthNode& {
+    return s.DepthSnapshot[size_t(&n - s.DepthList.data())];
+  };
+
+  DepthNode* cur = s.ListTail.Prev;
+  if (!cur) misuse("depth list before InitDepthList, node", 0);
+  s.ListHead.Next = cur;
+  cur->Prev = &s.ListHead;
+  for (;;) {
+    const DepthNode* p = snapshot_of(*cur).Prev;
+    if (p == &s.ListHead) break;
+    cur = &node(p->Index);
+    const double depth = tris[cur->Index - 1].Depth;
+    DepthNode* at = s.ListHead.Next;
+    uint32_t compares = 0;
+    while (at != &s.ListTail) {
+      ++compares;
+      if (!(depth > tris[at->Index - 1].Depth)) break;
+      at = at->Next;
+    }
+    charge(compares * Cmp);
+    at->Prev->Next = cur;
+    cur->Prev = at->Prev;
+    cur->Next = at;
+    at->Prev = cur;
+  }
+}
+
+void TrianglePlane(Plane3& P, const SurfTriangle& T) {
+  const Vec3 &p1 = WorldVert(T.V1), &p2 = WorldVert(T.V2), &p3 = WorldVert(T.V3);
+  const Vec3 e1{p2.Y - p1.Y, p2.X - p1.X, p2.Z - p1.Z};
+  const Vec3 e2{p3.Y - p1.Y, p3.X - p1.X, p3.Z - p1.Z};
+  P.N.Y = e1.X * e2.Z - e1.Z * e2.X;
+  P.N.X = e1.Z * e2.Y - e1.Y * e2.Z;
+  P.N.Z = e1.Y * e2.X - e1.X * e2.Y;
+  P.D = -(P.N.Y * p1.Y) - P.N.X * p1.X - P.N.Z * p1.Z;
+  charge(kPlaneCost);
+}
+
+void PlaneNormal(const Plane3& P, Vec3& N) {
+  N = P.N;
+}
+
+void LightVector(const SurfTriangle& T, Vec3& R) {
+  const Vec3& p1 = WorldVert(T.V1);
+  R = {p1.Y - LightPos.Y, p1.X - LightPos.X, p1.Z - LightPos.Z};
+  charge(kLightVectorCost);
+}
+
+int16_t PlaneSide(const Plane3& P, const Vec3& V) {
+  charge(kPlaneSideCost);
+  return ((P.N.Y * V.Y + P.N.X * V.X) + P.N.Z * V.Z) + P.D > 0 ? 1 : -1;
+}
+
+double CosAngle(const Vec3& A, const Vec3& B) {
+  charge(kCosAngleCost);
+  const double lengths = length(A) * length(B);
+  // A zero vector has no direction: it counts as lying across the other, the middle
+  // shade, rather than dividing by zero.
+  if (lengths == 0) return 0;
+  return ((A.Y * B.Y + A.X * B.X) + A.Z * B.Z) / lengths;
+}
+
+uint8_t ShadeLevel(double C, int16_t Flag) {
+  charge(kShadeLevelCost);
+  const double c = std::fabs(C);
+  return uint8_t(Flag == 0 ? round16(8 - 8 * c) : round16(8 * c + 8));
+}
+
+void ShadeSurface() {
+  for (int16_t t = 1; t <= TriangleCount; ++t) {
+    SurfTriangle& tri = Triangle(t);
+    Plane3 p;
+    TrianglePlane(p, tri);
+    Vec3 n, r;
+    PlaneNormal(p, n);
+    LightVector(tri, r);
+    const int16_t flag = int16_t(PlaneSide(p, LightPos) - PlaneSide(p, EyePos));
+    tri.Shade = ShadeLevel(CosAngle(n, r), flag);
+  }
+}
+
+void DrawSurface() {
+  Surface3DState& s = surface3d();
+  if (!s.ListTail.Prev) misuse("depth list before InitDepthList, node", 0);
+  for (const DepthNode* n = s.ListTail.Prev; n != &s.ListHead; n = n->Prev) {
+    const SurfTriangle& tri = Triangle(n->Index);
+    const ScreenPoint corners[3] = {ScreenPt(tri.V1), ScreenPt(tri.V2), ScreenPt(tri.V3)};
+    // A shade outside the table (the record was overwritten) is drawn darkest.
+    bgi::setfillpattern(ShadePatterns[std::min<uint8_t>(tri.Shade, ShadeLevels - 1)], 15);
+    bgi::fillpoly(3, corners);
+  }
+}
+
+}  // namespace ega

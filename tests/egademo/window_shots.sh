@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Under an X server: runs egademo in a window in FOLDER and takes screenshots of the
+# whole display into OUT: heart_N.png while the heart pulses, then, after a key has
+# ended the heart, pointer_1.png and pointer_2.png with the mouse moved to screen
+# pixels (160, 100) and (480, 250) of the 640x350 picture while the surface's first
+# frame is computed. Escape ends the run; its exit code goes to OUT/code.txt.
+#   usage: window_shots.sh EGADEMO FOLDER OUT
+set -eu
+prog=$1 folder=$2 out=$3
+cd "$folder"
+A000_DISPLAY=window "$prog" > "$out/stdout.txt" 2> "$out/stderr.txt" &
+pid=$!
+trap 'kill -INT $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --name '^egademo$' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+  sleep 0.05
+done
+[ -n "$win" ] || { echo "no egademo window" >&2; exit 1; }
+# The window shows the 640x350 screen stretched to its own size.
+read -r width height < <(xdotool getwindowgeometry --shell "$win" |
+  awk -F= '/^WIDTH/ {w = $2} /^HEIGHT/ {h = $2} END {print w, h}')
+to_window() { echo $(($1 * width / 640)) $(($2 * height / 350)); }
+sleep 0.5
+for i in $(seq 1 8); do
+  xwd -root -silent > "$out/heart_$i.xwd"
+  sleep 0.1
+done
+xdotool key --window "$win" a
+sleep 0.5
+xdotool mousemove --window "$win" $(to_window 160 100)
+sleep 0.5
+xwd -root -silent > "$out/pointer_1.xwd"
+xdotool mousemove --window "$win" $(to_window 480 250)
+sleep 0.5
+xwd -root -silent > "$out/pointer_2.xwd"
+xdotool key --window "$win" Escape
+code=0
+wait "$pid" || code=$?
+trap - EXIT
+echo "$code" > "$out/code.txt"
+echo "$width $height" > "$out/window.txt"
+for f in "$out"/*.xwd; do
+  /usr/bin/convert "xwd:$f" "${f%.xwd}.png"
+  rm "$f"
+done
