@@ -1,5 +1,6 @@
 #include "ega/surface3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +52,14 @@ void charge(uint32_t hundredths) {
   }
 }
 
+// A wrong number or a step out of order is the calling program's fault: say which
+// and stop.
 [[noreturn]] void misuse(const char* what, int n) {
   std::fprintf(stderr, "Surface3D: %s %d, which the surface does not hold\n", what, n);
+  std::abort();
+}
+[[noreturn]] void out_of_order(const char* operation) {
+  std::fprintf(stderr, "Surface3D: %s before InitDepthList\n", operation);
   std::abort();
 }
 
@@ -223,22 +230,18 @@ void SortByDepth() {
   Surface3DState& s = surface3d();
   s.DepthSnapshot = s.DepthList;
   const SurfTriangle* tris = block<SurfTriangle>(s.Triangles, "triangle", 1);
-  // A node's Index names its triangle and its place in both arrays, whatever the
-  // links say: every link followed below leads to a node of DepthList or a sentinel.
-  auto node = [&](int16_t i) -> DepthNode& { return DepthListNode(i); };
-  auto snapshot_of = [&](const DepthNode& n) -> const DepthNode& {
-    return s.DepthSnapshot[size_t(&n - s.DepthList.data())];
-  };
-
-  DepthNode* cur = s.ListTail.Prev;
-  if (!cur) misuse("depth list before InitDepthList, node", 0);
-  s.ListHead.Next = cur;
-  cur->Prev = &s.ListHead;
+  if (!s.ListTail.Prev) out_of_order("SortByDepth");
+  // cur is a triangle number; node cur of DepthList and of DepthSnapshot are its.
+  int16_t cur = s.ListTail.Prev->Index;
+  DepthNode* node = &DepthListNode(cur);
+  s.ListHead.Next = node;
+  node->Prev = &s.ListHead;
   for (;;) {
-    const DepthNode* p = snapshot_of(*cur).Prev;
+    const DepthNode* p = s.DepthSnapshot[size_t(cur - 1)].Prev;
     if (p == &s.ListHead) break;
-    cur = &node(p->Index);
-    const double depth = tris[cur->Index - 1].Depth;
+    cur = p->Index;
+    node = &DepthListNode(cur);
+    const double depth = tris[cur - 1].Depth;
     DepthNode* at = s.ListHead.Next;
     uint32_t compares = 0;
     while (at != &s.ListTail) {
@@ -247,10 +250,10 @@ void SortByDepth() {
       at = at->Next;
     }
     charge(compares * Cmp);
-    at->Prev->Next = cur;
-    cur->Prev = at->Prev;
-    cur->Next = at;
-    at->Prev = cur;
+    at->Prev->Next = node;
+    node->Prev = at->Prev;
+    node->Next = at;
+    at->Prev = node;
   }
 }
 
@@ -310,7 +313,7 @@ void ShadeSurface() {
 
 void DrawSurface() {
   Surface3DState& s = surface3d();
-  if (!s.ListTail.Prev) misuse("depth list before InitDepthList, node", 0);
+  if (!s.ListTail.Prev) out_of_order("DrawSurface");
   for (const DepthNode* n = s.ListTail.Prev; n != &s.ListHead; n = n->Prev) {
     const SurfTriangle& tri = Triangle(n->Index);
     const ScreenPoint corners[3] = {ScreenPt(tri.V1), ScreenPt(tri.V2), ScreenPt(tri.V3)};

@@ -1,9 +1,11 @@
-"""LoadPcx16 of a 640x350 16-colour picture against Pillow decoding the same file.
+"""LoadPcx16 of 640x350 16-colour pictures against Pillow decoding the same files.
 
-Writes the picture with netpbm's ppmtopcx (four planes), times Pillow's open and
-decode of it, then runs the EGA benchmark's BM_LoadPcx16 on that file.
+Writes a picture with netpbm's ppmtopcx (four planes, busy: short runs and single
+bytes), and takes any further pictures given (the demonstration's NEW.PCX and
+TIMBER1.PCX in BUILD_DIR/run); for each, times Pillow's open and decode of it, then
+runs the EGA benchmark's BM_LoadPcx16 on that file.
 
-usage: /usr/bin/python3 pcx16_vs_pillow.py BUILD_DIR/bin/bench_ega_pages
+usage: /usr/bin/python3 pcx16_vs_pillow.py BUILD_DIR/bin/bench_ega_pages [PICTURE.PCX...]
 """
 import os
 import subprocess
@@ -34,16 +36,20 @@ def main():
         with open(pcx, "wb") as f:
             f.write(subprocess.run(["/usr/bin/ppmtopcx", ppm], check=True,
                                    capture_output=True).stdout)
+        for path in [pcx] + [os.path.abspath(p) for p in sys.argv[2:]]:
+            compare(bench, path)
 
-        def decode():
-            with Image.open(pcx) as img:
-                img.load()
 
-        n = 200
-        best = min(timeit.repeat(decode, number=n, repeat=5)) / n
-        print(f"Pillow open + decode: {best * 1e6:.0f} us")
-        subprocess.run([bench, "--benchmark_filter=LoadPcx16"], check=True,
-                       env=dict(os.environ, A000_BENCH_PCX=pcx))
+def compare(bench, path):
+    def decode():
+        with Image.open(path) as img:
+            img.load()
+
+    n = 200
+    best = min(timeit.repeat(decode, number=n, repeat=5)) / n
+    print(f"{os.path.basename(path)}: Pillow open + decode {best * 1e6:.0f} us")
+    subprocess.run([bench, "--benchmark_filter=LoadPcx16"], check=True,
+                   env=dict(os.environ, A000_BENCH_PCX=path))
 
 
 if __name__ == "__main__":
