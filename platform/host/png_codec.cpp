@@ -170,8 +170,11 @@ std::optional<std::string> picture_fault(const PngPicture& picture) {
   const size_t bytes = size_t(picture.width) * size_t(picture.height) * bytes_per_pixel(picture);
   if (picture.pixels.size() != bytes)
     return "a " + size + " picture from " + std::to_string(picture.pixels.size()) + " bytes";
-  const size_t alphas = picture.indexed() ? picture.palette.size() : bytes / 3;
-  if (!picture.alpha.empty() && picture.alpha.size() != alphas)
+  // A palette's tRNS chunk may stop short: the entries after it are opaque.
+  const bool alpha_fits = picture.indexed()
+                              ? picture.alpha.size() <= picture.palette.size()
+                              : picture.alpha.empty() || picture.alpha.size() == bytes / 3;
+  if (!alpha_fits)
     return "a " + size + " picture with " + std::to_string(picture.alpha.size()) + " alpha values";
   return std::nullopt;
 }

@@ -32,8 +32,8 @@ struct PngPicture {
   std::vector<Rgb8> palette;  // an indexed picture's 1..256 colours; empty for truecolour
   std::optional<PngPhys> phys;
   // Opacity, 0 transparent to 255 opaque; empty when the file has none. Indexed: one
-  // per palette entry (the tRNS chunk, entries past it opaque). Truecolour: one per
-  // pixel, kept only when some pixel is less than opaque.
+  // per palette entry as read (the tRNS chunk, entries past it opaque; written, it may
+  // stop short). Truecolour: one per pixel, kept only when some pixel is not opaque.
   std::vector<uint8_t> alpha{};
 
   bool indexed() const { return !palette.empty(); }

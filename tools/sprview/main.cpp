@@ -2,10 +2,23 @@
 // set) as a PNG contact sheet. Exit codes: 0 done, 1 the file is damaged or cannot
 // be read or written, 2 wrong command line.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "tools/pcxfile/png_io.h"
 #include "tools/sprview/contact_sheet.h"
+
+namespace {
+
+bool ends_in_png(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".png";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -17,7 +30,9 @@ int main(int argc, char** argv) {
   int scale = 4, columns = 8;
   app.add_option("input", input, "sprite file: one record or several joined")->required();
   app.add_option("output", output, "PNG contact sheet to write")->required();
-  app.add_option("-p,--palette", palette_pcx, "PCX picture whose palette shows the colours")
+  app.add_option("-p,--palette", palette_pcx,
+                 "picture (PCX or PNG) whose palette shows the colours: the sheet the sprites were "
+                 "cut from")
       ->check(CLI::ExistingFile);
   app.add_option("-f,--format", format, "auto, planar or bpp")
       ->check(CLI::IsMember({"auto", "planar", "bpp"}));
@@ -30,6 +45,18 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "sprview: %s (see sprview --help)\n", e.what());
+    return 2;
+  }
+  if (!ends_in_png(output)) {
+    std::fprintf(stderr, "sprview: %s: the contact sheet is a PNG; its name must end in .png\n",
+                 output.c_str());
+    return 2;
+  }
+  std::error_code same_error;
+  if (std::filesystem::equivalent(input, output, same_error) ||
+      (!palette_pcx.empty() && std::filesystem::equivalent(palette_pcx, output, same_error))) {
+    std::fprintf(stderr, "sprview: %s is one of the files read; give the sheet another name\n",
+                 output.c_str());
     return 2;
   }
   std::optional<pcxfile::SpriteFormat> chosen;
