@@ -50,7 +50,7 @@ struct Numbering {
 };
 
 // Colours the default palette holds keep their numbers there, the rest take the free
-// numbers from the lowest up; a transparent pixel has 0 to itself.
+// numbers from 1 up, 0 last; a transparent pixel has 0 to itself.
 TEST(Png, TruecolourIsNumberedOnTheDefaultPalette) {
   std::vector<Rgb> many = {kWhite, kBlack, kCubeRed};
   for (int i = 0; i < 17; ++i) many.push_back({uint8_t(i + 100), 1, 2});
@@ -71,6 +71,14 @@ TEST(Png, TruecolourIsNumberedOnTheDefaultPalette) {
        {kSolid, kClear, kSolid, kSolid},
        {15, 0, 1, 15},
        {{15, kWhite}, {1, kBlack}},
+       16,
+       1,
+       1},
+      {"without black, 0 is not handed out",
+       {kWhite, kOdd},
+       {},
+       {15, 1},
+       {{1, kOdd}, {0, kBlack}},
        16,
        1,
        1},

@@ -73,13 +73,16 @@ IndexedImage number_colours(const pc::PngPicture& picture, const PngOptions& opt
         ++notes.kept;
         break;
       }
-  size_t next_free = 0;
+  // Free numbers from 1 up, and 0 only when nothing else is left: colour 0 is the one
+  // the packages leave out of a sprite.
+  size_t next_free = 1;
   for (size_t c = 0; c < colours.size(); ++c) {
     if (number[c] >= 0) continue;
-    while (taken[next_free]) ++next_free;
-    number[c] = int(next_free);
-    taken[next_free] = true;
-    palette[next_free] = colours[c];
+    while (next_free < palette.size() && taken[next_free]) ++next_free;
+    const size_t free = next_free < palette.size() ? next_free : 0;
+    number[c] = int(free);
+    taken[free] = true;
+    palette[free] = colours[c];
     ++notes.added;
   }
   notes.numbered = true;

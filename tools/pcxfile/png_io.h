@@ -36,10 +36,10 @@ struct PngNotes {
 // An indexed PNG keeps its indices and palette (at most 256 entries by the format),
 // except that pixels of a fully transparent entry become 0. A truecolour or grey PNG
 // is numbered: a colour that the default palette holds keeps its number there (white
-// 15, black 0), the others take the free numbers from the lowest up, and the palette
-// is the default one with those colours in their places. When any pixel is fully
-// transparent, 0 is theirs alone. Too many colours throw FormatError saying so, as
-// does a file that cannot be read or is no PNG.
+// 15, black 0), the others take the free numbers from 1 up (0, the colour sprites
+// leave out, last of all), and the palette is the default one with those colours in
+// their places. When any pixel is fully transparent, 0 is theirs alone. Too many colours throw
+// FormatError saying so, as does a file that cannot be read or is no PNG.
 IndexedImage read_png(const std::string& path, const PngOptions& options = {},
                       PngNotes* notes = nullptr);
 
