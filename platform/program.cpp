@@ -24,9 +24,16 @@ int run_program(int argc, char** argv, std::string_view title,
   std::vector<ScriptEvent> script;
   try {
     settings = settings_from_env();
-    if (!settings.script.empty()) script = load_script(settings.script);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  // The script's and the recording's messages start with their path; the variable
+  // in front says where the path came from.
+  try {
+    if (!settings.script.empty()) script = load_script(settings.script);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "A000_SCRIPT=%s\n", e.what());
     return 2;
   }
   Machine m(settings);
@@ -42,7 +49,14 @@ int run_program(int argc, char** argv, std::string_view title,
       }
       m.attach_window(std::move(w));
     }
-    if (!settings.record.empty()) m.attach_recorder(open_gif_recorder(settings.record));
+    if (!settings.record.empty()) {
+      try {
+        m.attach_recorder(open_gif_recorder(settings.record));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "A000_RECORD=%s\n", e.what());
+        return 2;
+      }
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;

@@ -206,6 +206,34 @@ TEST(VgademoProgram, AnExtendedKeyEndsBothSequencesAndTheRecordingIsAnAnimatedGi
   DGifCloseFile(gif, &error);
 }
 
+// A path from a setting that cannot be used is refused with the variable that gave
+// it, as a bad value of any setting is; so is a file name of the wrong kind.
+TEST(VgademoProgram, UnusablePathsNameTheirVariable) {
+  DemoFolder folder;
+  struct Case {
+    std::string script, setting, says;
+  };
+  const Case cases[] = {
+      {"", "A000_SCRIPT=/nonexistent/s.txt",
+       "A000_SCRIPT=/nonexistent/s.txt: cannot read: No such file or directory\n"},
+      {"", "A000_RECORD=/nonexistent/r.gif",
+       "A000_RECORD=/nonexistent/r.gif: cannot create: No such file or directory\n"},
+      {"", "A000_RECORD=rec.png",
+       "A000_RECORD=rec.png: not a valid value; it takes the path of a GIF file to write, "
+       "NAME.gif\n"},
+      {"1 snap shot.gif\n", "",
+       "A000_SCRIPT=script.txt:1: snap: \"shot.gif\" does not end in .png (a snapshot is a "
+       "PNG)\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run_vgademo(folder, c.script, {c.setting});
+    EXPECT_EQ(r.code, 2) << c.setting;
+    EXPECT_EQ(r.err, c.says);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.file("rec.png")));
+}
+
 TEST(VgademoProgram, HeadlessRunsRepeatExactly) {
   // The same script gives the same frames: virtual time owes nothing to the host.
   DemoFolder folder;
