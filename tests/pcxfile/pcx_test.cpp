@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PcxRoundTrip,
                                          RoundTrip{17, 5, 2, PcxKind::Planes16},
                                          RoundTrip{320, 200, 256, PcxKind::Bytes256},
                                          RoundTrip{31, 3, 256, PcxKind::Bytes256},
-                                         RoundTrip{5, 4, 2, PcxKind::Bytes256}));
+                                         RoundTrip{5, 4, 2, PcxKind::Bytes256}),
+                         [](const testing::TestParamInfo<RoundTrip>& p) {
+                           const RoundTrip& c = p.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+                                  std::to_string(c.colours) + "colours_" +
+                                  (c.kind == PcxKind::Planes16 ? "planes16" : "bytes256");
+                         });
 
 TEST(PcxWrite, EncodesRunsWithinPlaneLinesAndEscapesHighBytes) {
   // One row of 16 pixels of colour 13 (planes 0, 2, 3 set): each plane line is two
