@@ -136,17 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Pcxconv, WarnsOfASheetTheCuttersWouldNotCut) {
   struct Odd {
-    int width, height;
+    int width, height, extra_colours;
     bool frame_at_corner;
     std::string warns;
   };
   const Odd cases[] = {
-      {641, 350, true, " is 641×350; framecut16 and the EGA package take 640×350 pictures"},
-      {320, 201, true, " is 320×201; framecut256"},
-      {640, 350, false, ": pixel (0, 0) is colour 0, not 15"},
+      {641, 350, 0, true, " is 641×350; framecut16 and the EGA package take 640×350 pictures"},
+      {320, 201, 30, true, " is 320×201; framecut256"},
+      {320, 200, 0, true,
+       " is 320×200; framecut16 and the EGA package take 640×350 pictures (for framecut256 and "
+       "the VGA package: --colours 256)"},
+      {640, 350, 0, false, ": pixel (0, 0) is colour 0, not 15"},
   };
   for (const Odd& c : cases) {
-    std::vector<uint8_t> rgb = sheet_rgb(c.width, c.height, c.width == 320 ? 30 : 0);
+    std::vector<uint8_t> rgb = sheet_rgb(c.width, c.height, c.extra_colours);
     if (!c.frame_at_corner) rgb[0] = rgb[1] = rgb[2] = 0;
     pcxfile::write_rgb_png(scratch("odd.png"), c.width, c.height, rgb);
     const Outcome r = run("pcxconv", scratch("odd.png") + " " + scratch("ODD.PCX"));

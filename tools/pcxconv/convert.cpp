@@ -70,9 +70,11 @@ PcxKind pcx_kind(const IndexedImage& image, Colours colours) {
 std::vector<std::string> sheet_warnings(const std::string& name, const IndexedImage& image,
                                         PcxKind kind) {
   std::vector<std::string> warnings;
+  const bool vga_size = image.width == 320 && image.height <= 200;
   if (kind == PcxKind::Planes16 && (image.width != 640 || image.height != 350))
     warnings.push_back(name + " is " + size_of(image.width, image.height) +
-                       "; framecut16 and the EGA package take 640\u00D7350 pictures");
+                       "; framecut16 and the EGA package take 640\u00D7350 pictures" +
+                       (vga_size ? " (for framecut256 and the VGA package: --colours 256)" : ""));
   if (kind == PcxKind::Bytes256 && (image.width != 320 || image.height > 200))
     warnings.push_back(
         name + " is " + size_of(image.width, image.height) +
