@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(set.format, palette_pcx);
     const sprview::RgbPicture sheet = sprview::contact_sheet(set.sprites, palette, scale, columns);
     pcxfile::write_rgb_png(output, sheet.width, sheet.height, sheet.rgb);
-    std::printf("%s: %zu %s sprite records\n", input.c_str(), set.sprites.size(),
-                set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel");
+    std::printf("%s: %zu %s sprite record%s\n", input.c_str(), set.sprites.size(),
+                set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel",
+                set.sprites.size() == 1 ? "" : "s");
   } catch (const pcxfile::FormatError& e) {
     std::fprintf(stderr, "sprview: %s\n", e.what());
     return 1;
