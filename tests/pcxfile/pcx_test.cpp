@@ -219,5 +219,26 @@ TEST(PcxFiles, WriteAndReadThroughTheFileSystem) {
   }
 }
 
+// A file of another kind is named for what it is.
+TEST(PcxFiles, AnotherKindOfFileIsNamed) {
+  const std::string path = testing::TempDir() + "pcx_files_kind.pcx";
+  const std::pair<std::vector<uint8_t>, std::string> files[] = {
+      {{}, "an empty file"},
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}, "a PNG picture"},
+      {{0xFF, 0xD8, 0xFF, 0xDB}, "a JPEG picture"},
+      {{'G', 'I', 'F', '8', '7', 'a'}, "a GIF picture"},
+  };
+  for (const auto& [bytes, kind] : files) {
+    write_file(path, bytes);
+    try {
+      read_pcx(path);
+      ADD_FAILURE() << kind;
+    } catch (const FormatError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": " + kind + ", not a PCX picture");
+    }
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace pcxfile

@@ -46,8 +46,7 @@ IndexedImage read_picture(const std::string& path, const PngOptions& options, Pn
   if (kind == "a PCX picture") return read_pcx(path);
   // A file that cannot be read fails with the reason.
   if (kind.empty()) read_file(path);
-  throw FormatError(path + ": " + (kind.empty() ? "not a picture this reads" : kind) +
-                    ", not a PNG or PCX picture");
+  throw FormatError(path + ": " + (kind.empty() ? "" : kind + ", ") + "not a PNG or PCX picture");
 }
 
 }  // namespace pcxfile
