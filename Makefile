@@ -49,7 +49,9 @@ test: deps build $(ASAN_BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD)) >/dev/null
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 3000
 
-demo: deps build
+# The programs and the files they read only: no tests, no benchmarks.
+demo: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target a000_demo
 	@if [ -x tools/run-demo ]; then tools/run-demo $(BUILD); else echo "Built in $(BUILD)/run"; fi
 
 bench: bench-deps build

@@ -26,8 +26,15 @@ int run_program(int argc, char** argv, std::string_view title,
   std::unique_ptr<Host> host;
   try {
     settings = settings_from_env();
+    // The script's and the recording's messages start with their path; the variable
+    // in front says where the path came from.
     std::vector<ScriptEvent> script;
-    if (!settings.script.empty()) script = load_script(settings.script);
+    try {
+      if (!settings.script.empty()) script = load_script(settings.script);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "A000_SCRIPT=%s\n", e.what());
+      return 2;
+    }
     const bool want_window =
         settings.display ? *settings.display == DisplayKind::Window : display_available();
     std::unique_ptr<Window> window;
@@ -39,7 +46,14 @@ int run_program(int argc, char** argv, std::string_view title,
       }
     }
     std::unique_ptr<Recorder> recorder;
-    if (!settings.record.empty()) recorder = open_gif_recorder(settings.record);
+    if (!settings.record.empty()) {
+      try {
+        recorder = open_gif_recorder(settings.record);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "A000_RECORD=%s\n", e.what());
+        return 2;
+      }
+    }
     fill_from_wall_clock(settings, want_window);
     if (window)
       host = std::make_unique<WindowHost>(std::move(window), settings.max_speed, std::move(script),

@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,14 @@ std::optional<T> parse_number(std::string_view s) {
 
 [[noreturn]] void bad(const char* name, const std::string& value, const char* takes) {
   throw SettingsError(std::string(name) + "=" + value + ": not a valid value; it takes " + takes);
+}
+
+bool ends_with_ignoring_case(std::string_view s, std::string_view tail) {
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -51,7 +60,8 @@ Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), v
     s.script = *v;
   }
   if (auto v = get("A000_RECORD", ctx)) {
-    if (v->empty()) bad("A000_RECORD", *v, "the path of a GIF file to write");
+    if (!ends_with_ignoring_case(*v, ".gif"))
+      bad("A000_RECORD", *v, "the path of a GIF file to write, NAME.gif");
     s.record = *v;
   }
   if (auto v = get("A000_SEED", ctx)) {

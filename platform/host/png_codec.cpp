@@ -65,13 +65,14 @@ struct Header {
   png_uint_32 width = 0, height = 0;
   bool indexed = false;
   int palette_size = 0;
+  int alpha_entries = 0;  // of the palette's tRNS chunk
   bool has_phys = false;
   png_uint_32 phys_x = 0, phys_y = 0;
   size_t row_bytes = 0;  // after the transformations: 1 byte per index, or 3 per colour
 };
 
 bool read_header(const PngRead& p, std::FILE* file, const PngReadLimits& limits, Header& h,
-                 Rgb8* palette) {
+                 Rgb8* palette, uint8_t* alpha) {
   if (setjmp(png_jmpbuf(p.png))) return false;
   png_init_io(p.png, file);
   png_set_sig_bytes(p.png, 8);
@@ -90,14 +91,21 @@ bool read_header(const PngRead& p, std::FILE* file, const PngReadLimits& limits,
       for (int i = 0; i < h.palette_size; ++i)
         palette[i] = {entries[i].red, entries[i].green, entries[i].blue};
     }
+    png_bytep trans = nullptr;
+    int trans_count = 0;
+    if (png_get_tRNS(p.png, p.info, &trans, &trans_count, nullptr) == PNG_INFO_tRNS && trans) {
+      h.alpha_entries = std::min(trans_count, h.palette_size);
+      std::copy_n(trans, h.alpha_entries, alpha);
+    }
     // One byte per pixel whatever the bit depth.
     png_set_packing(p.png);
   } else {
     if (limits.indexed_only) return true;
     png_set_expand(p.png);
     png_set_strip_16(p.png);
-    png_set_strip_alpha(p.png);
     png_set_gray_to_rgb(p.png);
+    // Red, green, blue and alpha per pixel, opaque where the file has no alpha.
+    png_set_add_alpha(p.png, 0xFF, PNG_FILLER_AFTER);
   }
   // Each pass of an interlaced file merged into the one picture.
   png_set_interlace_handling(p.png);
@@ -127,8 +135,10 @@ bool write_stages(const PngWrite& p, std::FILE* file, const PngPicture& picture,
   if (setjmp(png_jmpbuf(p.png))) return false;
   png_set_write_fn(p.png, file, write_to_file, flush_file);
   png_set_IHDR(p.png, p.info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-               picture.indexed() ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               picture.indexed()       ? PNG_COLOR_TYPE_PALETTE
+               : picture.alpha.empty() ? PNG_COLOR_TYPE_RGB
+                                       : PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   if (picture.indexed()) {
     for (size_t i = 0; i < picture.palette.size(); ++i) {
@@ -136,6 +146,8 @@ bool write_stages(const PngWrite& p, std::FILE* file, const PngPicture& picture,
       palette[i] = {c.r, c.g, c.b};
     }
     png_set_PLTE(p.png, p.info, palette, int(picture.palette.size()));
+    if (!picture.alpha.empty())
+      png_set_tRNS(p.png, p.info, picture.alpha.data(), int(picture.alpha.size()), nullptr);
   }
   if (picture.phys)
     png_set_pHYs(p.png, p.info, picture.phys->x, picture.phys->y, PNG_RESOLUTION_UNKNOWN);
@@ -158,6 +170,12 @@ std::optional<std::string> picture_fault(const PngPicture& picture) {
   const size_t bytes = size_t(picture.width) * size_t(picture.height) * bytes_per_pixel(picture);
   if (picture.pixels.size() != bytes)
     return "a " + size + " picture from " + std::to_string(picture.pixels.size()) + " bytes";
+  // A palette's tRNS chunk may stop short: the entries after it are opaque.
+  const bool alpha_fits = picture.indexed()
+                              ? picture.alpha.size() <= picture.palette.size()
+                              : picture.alpha.empty() || picture.alpha.size() == bytes / 3;
+  if (!alpha_fits)
+    return "a " + size + " picture with " + std::to_string(picture.alpha.size()) + " alpha values";
   return std::nullopt;
 }
 
@@ -177,7 +195,8 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
     throw PngError(Cause::out_of_memory, path + ": out of memory for the PNG reader");
   Header h;
   Rgb8 palette[256];
-  if (!read_header(p, file.get(), limits, h, palette))
+  uint8_t alpha[256];
+  if (!read_header(p, file.get(), limits, h, palette, alpha))
     throw PngError(Cause::other, path + ": " + message.text);
   if (!h.indexed && limits.indexed_only)
     throw PngError(Cause::other, path + ": not an indexed (palette) PNG");
@@ -189,8 +208,14 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   picture.height = int(h.height);
   picture.palette.assign(palette, palette + h.palette_size);
   if (h.has_phys) picture.phys = PngPhys{h.phys_x, h.phys_y};
-  // The transformations leave whole pixels and no padding, so the rows are the picture.
-  if (h.row_bytes != h.width * bytes_per_pixel(picture))
+  if (h.alpha_entries > 0) {
+    picture.alpha.assign(alpha, alpha + h.alpha_entries);
+    picture.alpha.resize(picture.palette.size(), 0xFF);
+  }
+  // The transformations leave whole pixels and no padding, so the rows are the picture
+  // (truecolour with its alpha byte, split off below).
+  const size_t read_bytes = picture.indexed() ? 1 : 4;
+  if (h.row_bytes != h.width * read_bytes)
     throw PngError(Cause::other, path + ": rows of " + std::to_string(h.row_bytes) +
                                      " bytes for a picture " + std::to_string(h.width) +
                                      " pixels wide");
@@ -203,9 +228,24 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
     throw PngError(Cause::other, path + ": damaged: its header asks for " +
                                      std::to_string(h.width) + "x" + std::to_string(h.height) +
                                      " pixels, more than the file can hold");
-  picture.pixels.resize(h.row_bytes * h.height);
-  std::vector<png_bytep> rows = row_pointers(picture.pixels.data(), h.row_bytes, h.height);
+  std::vector<uint8_t> read(h.row_bytes * h.height);
+  std::vector<png_bytep> rows = row_pointers(read.data(), h.row_bytes, h.height);
   if (!read_rows(p, rows.data())) throw PngError(Cause::other, path + ": " + message.text);
+  if (picture.indexed()) {
+    picture.pixels = std::move(read);
+    return picture;
+  }
+  const size_t count = size_t(h.width) * h.height;
+  picture.pixels.resize(count * 3);
+  bool opaque = true;
+  for (size_t i = 0; i < count; ++i) {
+    std::copy_n(&read[i * 4], 3, &picture.pixels[i * 3]);
+    opaque = opaque && read[i * 4 + 3] == 0xFF;
+  }
+  if (!opaque) {
+    picture.alpha.resize(count);
+    for (size_t i = 0; i < count; ++i) picture.alpha[i] = read[i * 4 + 3];
+  }
   return picture;
 }
 
@@ -224,9 +264,20 @@ void write_png(const std::string& path, const PngPicture& picture, IfWriteFails 
     const PngWrite p(message);
     if (!p.png || !p.info)
       throw PngError(Cause::out_of_memory, path + ": out of memory for the PNG writer");
+    // Truecolour with alpha goes out as red, green, blue and alpha per pixel.
+    std::vector<uint8_t> rgba;
+    if (!picture.indexed() && !picture.alpha.empty()) {
+      rgba.resize(picture.alpha.size() * 4);
+      for (size_t i = 0; i < picture.alpha.size(); ++i) {
+        std::copy_n(&picture.pixels[i * 3], 3, &rgba[i * 4]);
+        rgba[i * 4 + 3] = picture.alpha[i];
+      }
+    }
     std::vector<png_bytep> rows =
-        row_pointers(picture.pixels.data(), size_t(picture.width) * bytes_per_pixel(picture),
-                     size_t(picture.height));
+        rgba.empty()
+            ? row_pointers(picture.pixels.data(), size_t(picture.width) * bytes_per_pixel(picture),
+                           size_t(picture.height))
+            : row_pointers(rgba.data(), size_t(picture.width) * 4, size_t(picture.height));
     written = write_stages(p, file.get(), picture, rows.data());
   }
   // A full disk shows only when the buffered tail is flushed or the file closed.

@@ -1,8 +1,8 @@
 // PNG files through libpng, for the snapshots and the picture tools: one reader that
 // gives an indexed or truecolour picture as a plain struct, and one writer for indexed
 // and RGB pictures. The libraries drive libpng from png_codec.cpp alone.
-// Left out: alpha (dropped on reading), 16-bit samples (narrowed to 8), interlaced
-// writing, and every chunk but the palette and pHYs.
+// Left out: 16-bit samples (narrowed to 8), interlaced writing, and every chunk but
+// the palette, transparency (tRNS or an alpha channel) and pHYs.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,10 @@ struct PngPicture {
   std::vector<uint8_t> pixels;
   std::vector<Rgb8> palette;  // an indexed picture's 1..256 colours; empty for truecolour
   std::optional<PngPhys> phys;
+  // Opacity, 0 transparent to 255 opaque; empty when the file has none. Indexed: one
+  // per palette entry as read (the tRNS chunk, entries past it opaque; written, it may
+  // stop short). Truecolour: one per pixel, kept only when some pixel is not opaque.
+  std::vector<uint8_t> alpha{};
 
   bool indexed() const { return !palette.empty(); }
   friend bool operator==(const PngPicture&, const PngPicture&) = default;

@@ -14,10 +14,11 @@ namespace pc {
 
 namespace {
 
-constexpr int gif_width = 640;
-constexpr int gif_height = 480;
+// Small enough that a whole demonstration stays a file one can send, and still 4:3.
+constexpr int gif_width = 320;
+constexpr int gif_height = 240;
 constexpr int64_t ns_per_cs = 10'000'000;
-constexpr int64_t min_delay_cs = 2;
+constexpr int64_t min_delay_cs = 4;  // at most 25 frames a second
 constexpr int max_delay_cs = 65535;  // the GIF delay field is 16 bits
 
 bool same_picture(const ShownScreen& a, const ShownScreen& b) {

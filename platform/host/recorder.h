@@ -1,15 +1,16 @@
 // A000_RECORD: an animated GIF of what the window would show, one frame per
 // presented screen that differs from the one before, with its display time.
 //
-// The GIF is 640x480 whatever the mode: every screen (640x350, 320x200, text mode's
+// The GIF is 320x240 whatever the mode: every screen (640x350, 320x200, text mode's
 // 640x400) is scaled to it nearest-neighbour, so each mode keeps the 4:3 shape of the
-// monitor in any viewer and a mode switch needs no change of size. Each frame carries
+// monitor in any viewer, a mode switch needs no change of size, and a whole run stays
+// small (mode 13h loses nothing; the 640-column modes show every other column). Each frame carries
 // its own colour table (16 or 256 entries, the palette it was shown with) and, when
 // the palette is unchanged, only the rectangle that changed. Delays are whole
 // centiseconds rounded on the running total, so the recording lasts as long as the
-// run; a picture shown for less than 2 cs (faster than viewers animate) gives way to
-// the one after it. The GIF loops forever. Only the pending frame and the last one
-// written are held in memory.
+// run; a picture shown for less than 4 cs gives way to the one after it, so the
+// recording plays at most 25 pictures a second. The GIF loops forever. Only the pending frame and
+// the last one written are held in memory.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -13,6 +14,14 @@
 namespace pc {
 
 namespace {
+
+// Snapshots are PNG files, and their names say so.
+bool names_png(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".png";
+}
 
 constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -238,6 +247,8 @@ std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view fi
       e.event.kind = InputEvent::Kind::Snapshot;
       e.event.path = std::string(trim(rest));
       if (e.event.path.empty()) p.fail("snap: missing file name");
+      if (!names_png(e.event.path))
+        p.fail("snap: " + p.quoted(e.event.path) + " does not end in .png (a snapshot is a PNG)");
     } else {
       p.fail("unknown event " + p.quoted(verb) + " (key, mouse, button or snap)");
     }

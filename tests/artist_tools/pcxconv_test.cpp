@@ -54,7 +54,12 @@ TEST_P(PcxconvRoundTrip, PngToPcxToPngKeepsIndicesAndPalette) {
 
 INSTANTIATE_TEST_SUITE_P(Colours, PcxconvRoundTrip,
                          testing::Values(Case{13, 5, 2, 4, 1}, Case{641, 3, 16, 4, 1},
-                                         Case{320, 200, 256, 1, 8}, Case{7, 9, 200, 1, 8}));
+                                         Case{320, 200, 256, 1, 8}, Case{7, 9, 200, 1, 8}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           const Case& c = param.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+                                  std::to_string(c.colours) + "colours";
+                         });
 
 TEST(Pcxconv, TruecolourPngWithFewColoursIsMappedExactly) {
   std::vector<uint8_t> rgb;
@@ -69,6 +74,113 @@ TEST(Pcxconv, TruecolourPngWithFewColoursIsMappedExactly) {
   }
 }
 
+// A sheet as an editor exports it: a white frame at (0, 0) around a red square on
+// black, in `extra` more colours along the bottom row.
+std::vector<uint8_t> sheet_rgb(int w, int h, int extra) {
+  std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3, 0);
+  auto put = [&](int x, int y, Rgb c) {
+    uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+    p[0] = c.r, p[1] = c.g, p[2] = c.b;
+  };
+  for (int i = 0; i <= 20; ++i) {
+    put(i, 0, {255, 255, 255}), put(i, 20, {255, 255, 255});
+    put(0, i, {255, 255, 255}), put(20, i, {255, 255, 255});
+  }
+  for (int y = 5; y < 9; ++y)
+    for (int x = 5; x < 9; ++x) put(x, y, {250, 10, 10});
+  for (int i = 0; i < extra; ++i) put(i, h - 1, {uint8_t(i), 77, 99});
+  return rgb;
+}
+
+struct Export {
+  const char* what;
+  int width, height, extra;
+  bool indexed256;  // an indexed PNG whose palette has 256 entries, 16 of them in use
+  const char* says;
+};
+
+class PcxconvExport : public testing::TestWithParam<Export> {};
+
+// Whatever the export, the frame is colour 15 in the PCX and the kind fits the colours.
+TEST_P(PcxconvExport, TheFrameStaysColour15) {
+  const Export e = GetParam();
+  const std::string png = scratch("sheet.png"), pcx = scratch("SHEET.PCX");
+  if (e.indexed256) {
+    IndexedImage image = picture(e.width, e.height, 16);
+    image.palette.resize(256, Rgb{1, 2, 3});
+    image.at(0, 0) = 15;
+    pcxfile::write_png(png, image);
+  } else {
+    pcxfile::write_rgb_png(png, e.width, e.height, sheet_rgb(e.width, e.height, e.extra));
+  }
+  const Outcome r = run("pcxconv", png + " " + pcx);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // a sheet of the right size and frame: no warning
+  EXPECT_NE(r.out.find(pcx + ": " + e.says + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("no palette of its own") != std::string::npos, !e.indexed256) << r.out;
+  const IndexedImage back = pcxfile::read_pcx(pcx);
+  EXPECT_EQ(back.at(0, 0), 15);
+  if (!e.indexed256) {
+    EXPECT_EQ(back.at(1, 1), 0);  // black
+    EXPECT_EQ(back.palette[15], (Rgb{255, 255, 255}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, PcxconvExport,
+    testing::Values(Export{"rgb16", 640, 350, 0, false, "640×350, 16 colours, 4 planes"},
+                    Export{"indexed256of16", 640, 350, 0, true, "640×350, 16 colours, 4 planes"},
+                    Export{"rgb40", 320, 200, 37, false,
+                           "320×200, 256 colours, 1 plane of 8 bits"}),
+    [](const testing::TestParamInfo<Export>& p) { return std::string(p.param.what); });
+
+TEST(Pcxconv, WarnsOfASheetTheCuttersWouldNotCut) {
+  struct Odd {
+    int width, height, extra_colours;
+    bool frame_at_corner;
+    std::string warns;
+  };
+  const Odd cases[] = {
+      {641, 350, 0, true, " is 641×350; framecut16 and the EGA package take 640×350 pictures"},
+      {320, 201, 30, true, " is 320×201; framecut256"},
+      {320, 200, 0, true,
+       " is 320×200; framecut16 and the EGA package take 640×350 pictures (for framecut256 and "
+       "the VGA package: --colours 256)"},
+      {640, 350, 0, false, ": pixel (0, 0) is colour 0, not 15"},
+  };
+  for (const Odd& c : cases) {
+    std::vector<uint8_t> rgb = sheet_rgb(c.width, c.height, c.extra_colours);
+    if (!c.frame_at_corner) rgb[0] = rgb[1] = rgb[2] = 0;
+    pcxfile::write_rgb_png(scratch("odd.png"), c.width, c.height, rgb);
+    const Outcome r = run("pcxconv", scratch("odd.png") + " " + scratch("ODD.PCX"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_NE(r.err.find("pcxconv: warning: " + scratch("ODD.PCX") + c.warns), std::string::npos)
+        << r.err;
+  }
+}
+
+TEST(Pcxconv, TransparentPixelsBecomeColourZeroUnlessAskedOtherwise) {
+  std::vector<uint8_t> rgb = sheet_rgb(640, 350, 0);
+  std::vector<uint8_t> alpha(640 * 350, 255);
+  for (size_t x = 100; x < 110; ++x) {
+    alpha[x] = 0;  // ten clear pixels on row 0, carrying red
+    rgb[x * 3] = 250, rgb[x * 3 + 1] = 10, rgb[x * 3 + 2] = 10;
+  }
+  pcxfile::write_rgb_png(scratch("clear.png"), 640, 350, rgb, alpha);
+  const Outcome r = run("pcxconv", scratch("clear.png") + " " + scratch("CLEAR.PCX"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("10 fully transparent pixels became colour 0"), std::string::npos) << r.out;
+  const IndexedImage clear = pcxfile::read_pcx(scratch("CLEAR.PCX"));
+  EXPECT_EQ(clear.at(100, 0), 0);
+  EXPECT_NE(clear.at(1, 1), 0);  // opaque black moved off 0
+
+  ASSERT_EQ(run("pcxconv", scratch("clear.png") + " " + scratch("KEPT.PCX") + " --opaque").code, 0);
+  const IndexedImage kept = pcxfile::read_pcx(scratch("KEPT.PCX"));
+  EXPECT_EQ(kept.at(100, 0), kept.at(6, 6));  // the red they carried
+  EXPECT_EQ(kept.at(1, 1), 0);
+}
+
 TEST(Pcxconv, RefusesWhatItCannotConvert) {
   std::vector<uint8_t> many;
   for (int i = 0; i < 300; ++i) many.insert(many.end(), {uint8_t(i), uint8_t(i >> 8), 0});
@@ -80,6 +192,9 @@ TEST(Pcxconv, RefusesWhatItCannotConvert) {
   std::FILE* f = std::fopen(scratch("cut.pcx").c_str(), "wb");
   std::fwrite("\x0A\x05\x01\x08", 1, 4, f);
   std::fclose(f);
+  pcxfile::write_file(scratch("photo.png"), std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 16});
+  pcxfile::write_file(scratch("anim.pcx"), std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1});
+  pcxfile::write_file(scratch("empty.png"), {});
   struct Refusal {
     std::string args, says;
   };
@@ -89,6 +204,9 @@ TEST(Pcxconv, RefusesWhatItCannotConvert) {
       {scratch("idx200.png") + " " + scratch("out.pcx") + " -c 16", "does not fit 16 colours"},
       {scratch("cut.pcx") + " " + scratch("out.png"), "shorter than a header"},
       {scratch("missing.png") + " " + scratch("out.pcx"), "cannot open"},
+      {scratch("photo.png") + " " + scratch("out.pcx"), "a JPEG picture, not a PNG or PCX picture"},
+      {scratch("anim.pcx") + " " + scratch("out.png"), "a GIF picture, not a PNG or PCX picture"},
+      {scratch("empty.png") + " " + scratch("out.pcx"), "an empty file, not a PNG or PCX picture"},
   };
   for (const Refusal& r : refusals) {
     const Outcome result = run("pcxconv", r.args);
@@ -100,6 +218,17 @@ TEST(Pcxconv, RefusesWhatItCannotConvert) {
 }
 
 TEST(Pcxconv, CommandLine) {
+  // The output may not be the input, under any of its names.
+  pcxfile::write_png(scratch("self.png"), picture(4, 4, 3));
+  const std::vector<uint8_t> self = pcxfile::read_file(scratch("self.png"));
+  const std::string own_name = scratch("self.png").substr(testing::TempDir().size());
+  for (const std::string& out : {scratch("self.png"), testing::TempDir() + "./" + own_name}) {
+    const Outcome r = run("pcxconv", scratch("self.png") + " " + out);
+    EXPECT_EQ(r.code, 2) << out;
+    EXPECT_NE(r.err.find("is the input picture"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(pcxfile::read_file(scratch("self.png")), self);
+
   const Outcome help = run("pcxconv", "--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("Usage"), std::string::npos);

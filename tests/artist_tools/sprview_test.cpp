@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/artist_tools/run.h"
+#include "tools/pcxfile/pcx.h"
 #include "tools/pcxfile/png_io.h"
 #include "tools/pcxfile/sprite_file.h"
 #include "tools/sprview/contact_sheet.h"
@@ -66,6 +69,47 @@ TEST(Sprview, RefusesDamagedFilesAndWrongFormats) {
   }
   EXPECT_EQ(run("sprview", scratch("set.spr")).code, 2);
   EXPECT_EQ(run("sprview", "--help").code, 0);
+  // A picture given as the sprites is named; the sheet must be a PNG that is not an input.
+  pcxfile::write_rgb_png(scratch("pic.png"), 1, 1, std::vector<uint8_t>{1, 2, 3});
+  const std::vector<uint8_t> set = pcxfile::read_file(scratch("set.spr"));
+  struct Case {
+    std::string args, says;
+    int code;
+  };
+  const Case cases[] = {
+      {scratch("pic.png") + " " + scratch("x.png"), "a PNG picture, not a sprite file", 1},
+      {scratch("set.spr") + " " + scratch("x.pcx"), "its name must end in .png", 2},
+      {scratch("pic.png") + " " + scratch("pic.png"), "is one of the files read", 2},
+      {scratch("set.spr") + " " + scratch("pic.png") + " --palette " + scratch("pic.png"),
+       "is one of the files read", 2},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run("sprview", c.args);
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(pcxfile::read_file(scratch("set.spr")), set);
+  EXPECT_FALSE(std::filesystem::exists(scratch("x.pcx")));
+}
+
+// The sheet's palette comes from the picture the sprites were cut from, PCX or PNG,
+// an RGB PNG numbered as pcxconv numbers it.
+TEST(ContactSheet, TakesThePaletteOfAPcxOrAPng) {
+  pcxfile::IndexedImage indexed(2, 1, std::vector<pcxfile::Rgb>(16));
+  indexed.palette[12] = {1, 2, 3};
+  indexed.pixels = {12, 0};
+  pcxfile::write_png(scratch("pal.png"), indexed);
+  pcxfile::write_pcx(scratch("pal.pcx"), indexed, pcxfile::PcxKind::Planes16);
+  pcxfile::write_rgb_png(scratch("rgb.png"), 2, 1, std::vector<uint8_t>{255, 255, 255, 9, 9, 9});
+  for (const char* name : {"pal.png", "pal.pcx"})
+    EXPECT_EQ(sprview::sheet_palette(SpriteFormat::Planar, scratch(name))[12],
+              (pcxfile::Rgb{1, 2, 3}))
+        << name;
+  const std::vector<pcxfile::Rgb> rgb =
+      sprview::sheet_palette(SpriteFormat::Planar, scratch("rgb.png"));
+  EXPECT_EQ(rgb[15], (pcxfile::Rgb{255, 255, 255}));
+  EXPECT_EQ(rgb[1], (pcxfile::Rgb{9, 9, 9}));
 }
 
 TEST(ContactSheet, ShowsColoursThroughThePaletteAndTransparencyAsACheckerboard) {

@@ -44,8 +44,16 @@ TEST_P(Pictures256, DecodeOnTheScreenAsTheyWereDrawn) {
   }
 }
 
+// Cases named by the file: MADGAM_PCX.
+std::string file_name(const ::testing::TestParamInfo<const char*>& p) {
+  std::string name = p.param;
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Vgademo, Pictures256,
-                         ::testing::Values("MADGAM.PCX", "ILOVEU.PCX", "SHEET256.PCX"));
+                         ::testing::Values("MADGAM.PCX", "ILOVEU.PCX", "SHEET256.PCX"), file_name);
 
 class Pictures16 : public ::testing::TestWithParam<const char*> {};
 
@@ -67,6 +75,6 @@ TEST_P(Pictures16, DecodeOnTheEgaScreenAsTheyWereDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Egademo, Pictures16,
-                         ::testing::Values("NEW.PCX", "TIMBER1.PCX", "SHEET16.PCX"));
+                         ::testing::Values("NEW.PCX", "TIMBER1.PCX", "SHEET16.PCX"), file_name);
 
 }  // namespace

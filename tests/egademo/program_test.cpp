@@ -298,9 +298,10 @@ TEST(EgademoProgram, ARunWithASeedRepeatsExactlyAndIsRecorded) {
   GifFileType* gif = DGifOpenFileName(folder.file("run.gif").c_str(), &error);
   ASSERT_NE(gif, nullptr) << GifErrorString(error);
   ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, 640);  // the 4:3 shape of the monitor
-  EXPECT_EQ(gif->SHeight, 480);
-  EXPECT_GT(gif->ImageCount, 100) << "the objects move every frame";
+  EXPECT_EQ(gif->SWidth, 320);  // the 4:3 shape of the monitor
+  EXPECT_EQ(gif->SHeight, 240);
+  // At most 25 frames a second are kept; the objects move every frame for 2.9 s.
+  EXPECT_GT(gif->ImageCount, 60) << "the objects move every frame";
   DGifCloseFile(gif, &error);
 }
 

@@ -12,14 +12,17 @@
 namespace pc {
 namespace {
 
-// What the snapshots and the picture tools do not reach: the pHYs chunk read back, a
-// side limit other than theirs, and the writer refusing sizes that do not add up.
-TEST(PngCodec, RoundTripKeepsPixelsPaletteAndPhys) {
+// What the snapshots and the picture tools do not reach: the pHYs chunk and alpha read
+// back, a side limit other than theirs, and the writer refusing sizes that do not add up.
+TEST(PngCodec, RoundTripKeepsPixelsPaletteAlphaAndPhys) {
   test::TempDir dir;
   const PngPicture pictures[] = {
       {3, 2, {0, 1, 2, 2, 1, 0}, {{1, 2, 3}, {40, 50, 60}, {255, 0, 128}}, PngPhys{48, 35}},
       {2, 1, {9, 8, 7, 6, 5, 4}, {}, std::nullopt},
       {1, 1, {200, 100, 0}, {}, PngPhys{1, 2}},
+      // Transparency: a palette's tRNS values, and an alpha byte per truecolour pixel.
+      {2, 1, {1, 0}, {{1, 2, 3}, {4, 5, 6}}, std::nullopt, {0, 255}},
+      {2, 1, {9, 8, 7, 6, 5, 4}, {}, std::nullopt, {0, 128}},
   };
   for (const PngPicture& picture : pictures) {
     SCOPED_TRACE(picture.pixels.size());
@@ -83,6 +86,7 @@ TEST(PngCodec, RefusesToWriteAPictureWhoseSizesDoNotAddUp) {
       {{2, 1, {0, 0, 0, 0, 0, 0}, {{0, 0, 0}}, std::nullopt}, "a 2x1 picture from 6 bytes"},
       {{0, 1, {}, {}, std::nullopt}, "a 0x1 picture"},
       {{1, 1, {0}, std::vector<Rgb8>(257), std::nullopt}, "a palette of 257 colours"},
+      {{1, 1, {0}, {{0, 0, 0}}, std::nullopt, {0, 0}}, "a 1x1 picture with 2 alpha values"},
   };
   for (const Case& c : cases) {
     try {

@@ -73,13 +73,17 @@ Played play(const std::string& path) {
   return played;
 }
 
-// The screen as it should look at 640x480, nearest-neighbour.
+// The recording's size: 4:3, small.
+constexpr int kGifWidth = 320, kGifHeight = 240;
+
+// The screen as it should look at the recording's size, nearest-neighbour.
 std::vector<Rgb8> scaled(const ShownScreen& s) {
-  std::vector<Rgb8> out(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      out[size_t(y) * 640 + x] =
-          s.palette[s.pixels[size_t(y * s.height / 480) * s.width + size_t(x * s.width / 640)]];
+  std::vector<Rgb8> out(kGifWidth * kGifHeight);
+  for (int y = 0; y < kGifHeight; ++y)
+    for (int x = 0; x < kGifWidth; ++x)
+      out[size_t(y) * kGifWidth + x] =
+          s.palette[s.pixels[size_t(y * s.height / kGifHeight) * s.width +
+                             size_t(x * s.width / kGifWidth)]];
   return out;
 }
 
@@ -93,7 +97,8 @@ TEST(GifRecorder, MergesRepeatsAndKeepsTheTimes) {
   const std::string path = dir.file("run.gif");
   const ShownScreen a = test::pattern_screen(640, 350, 16, 0);
   ShownScreen b = a;
-  for (int x = 100; x < 120; ++x) b.pixels[200 * 640 + x] = 9;  // a small change
+  for (int y = 200; y < 204; ++y)
+    for (int x = 100; x < 120; ++x) b.pixels[size_t(y) * 640 + x] = 9;  // a small change
   ShownScreen c = b;
   c.palette[3] = {255, 0, 0};  // the colours change, not the numbers
 
@@ -107,8 +112,8 @@ TEST(GifRecorder, MergesRepeatsAndKeepsTheTimes) {
   r->finish(4000 * ms);
 
   const Played p = play(path);
-  EXPECT_EQ(p.width, 640);
-  EXPECT_EQ(p.height, 480);
+  EXPECT_EQ(p.width, kGifWidth);
+  EXPECT_EQ(p.height, kGifHeight);
   EXPECT_TRUE(p.loops_forever);
   ASSERT_EQ(p.frames.size(), 3u);
   EXPECT_EQ(p.frames[0].delay_cs, 100);
@@ -119,8 +124,8 @@ TEST(GifRecorder, MergesRepeatsAndKeepsTheTimes) {
   EXPECT_EQ(p.frames[1].picture, scaled(b));
   EXPECT_EQ(p.frames[2].picture, scaled(c));
   // Only the changed rows were stored for b; c's new colours needed the whole picture.
-  EXPECT_LT(p.frames[1].place.Width * p.frames[1].place.Height, 640 * 480 / 50);
-  EXPECT_EQ(p.frames[2].place.Width * p.frames[2].place.Height, 640 * 480);
+  EXPECT_LT(p.frames[1].place.Width * p.frames[1].place.Height, kGifWidth * kGifHeight / 50);
+  EXPECT_EQ(p.frames[2].place.Width * p.frames[2].place.Height, kGifWidth * kGifHeight);
 }
 
 TEST(GifRecorder, RetraceRateKeepsTotalTimeAndViewableDelays) {
@@ -138,7 +143,7 @@ TEST(GifRecorder, RetraceRateKeepsTotalTimeAndViewableDelays) {
   const Played p = play(path);
   EXPECT_EQ(total_cs(p), 300);
   EXPECT_GT(p.frames.size(), 50u);
-  for (size_t i = 0; i + 1 < p.frames.size(); ++i) EXPECT_GE(p.frames[i].delay_cs, 2) << i;
+  for (size_t i = 0; i + 1 < p.frames.size(); ++i) EXPECT_GE(p.frames[i].delay_cs, 4) << i;
   EXPECT_EQ(p.frames.back().picture, scaled(s));
   EXPECT_EQ(p.frames.back().table_entries, 256);
 }

@@ -161,6 +161,7 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       {"1 button 0 up now", "button: unexpected \"now\""},
       {"1 snap", "snap: missing file name"},
       {"1 snap   # nothing", "snap: missing file name"},
+      {"1 snap shot.gif", "snap: \"shot.gif\" does not end in .png (a snapshot is a PNG)"},
   };
   for (const Case& c : cases) {
     // A good first line shows that the number is the bad line's own.

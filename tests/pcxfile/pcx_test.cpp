@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PcxRoundTrip,
                                          RoundTrip{17, 5, 2, PcxKind::Planes16},
                                          RoundTrip{320, 200, 256, PcxKind::Bytes256},
                                          RoundTrip{31, 3, 256, PcxKind::Bytes256},
-                                         RoundTrip{5, 4, 2, PcxKind::Bytes256}));
+                                         RoundTrip{5, 4, 2, PcxKind::Bytes256}),
+                         [](const testing::TestParamInfo<RoundTrip>& p) {
+                           const RoundTrip& c = p.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+                                  std::to_string(c.colours) + "colours_" +
+                                  (c.kind == PcxKind::Planes16 ? "planes16" : "bytes256");
+                         });
 
 TEST(PcxWrite, EncodesRunsWithinPlaneLinesAndEscapesHighBytes) {
   // One row of 16 pixels of colour 13 (planes 0, 2, 3 set): each plane line is two
@@ -211,6 +217,27 @@ TEST(PcxFiles, WriteAndReadThroughTheFileSystem) {
   } catch (const FormatError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
   }
+}
+
+// A file of another kind is named for what it is.
+TEST(PcxFiles, AnotherKindOfFileIsNamed) {
+  const std::string path = testing::TempDir() + "pcx_files_kind.pcx";
+  const std::pair<std::vector<uint8_t>, std::string> files[] = {
+      {{}, "an empty file"},
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}, "a PNG picture"},
+      {{0xFF, 0xD8, 0xFF, 0xDB}, "a JPEG picture"},
+      {{'G', 'I', 'F', '8', '7', 'a'}, "a GIF picture"},
+  };
+  for (const auto& [bytes, kind] : files) {
+    write_file(path, bytes);
+    try {
+      read_pcx(path);
+      ADD_FAILURE() << kind;
+    } catch (const FormatError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": " + kind + ", not a PCX picture");
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
         Case{"A000_HEAP", "9999999", "a size in bytes"}, Case{"A000_TICKS", "-1", "tick count"},
         Case{"A000_MOUSE", "yes", "driver, none, iret or dead"},
         Case{"A000_ADAPTER", "cga", "vga or ega"}, Case{"A000_CONSOLE", "latin1", "utf8 or cp866"},
-        Case{"A000_SEED", "x1", "whole number"}, Case{"A000_SCRIPT", "", "input script"}}) {
+        Case{"A000_SEED", "x1", "whole number"}, Case{"A000_SCRIPT", "", "input script"},
+        Case{"A000_RECORD", "run.png", "GIF file"}, Case{"A000_RECORD", "", "GIF file"}}) {
     try {
       parse({{c.name, c.value}});
       ADD_FAILURE() << c.name << "=" << c.value << " was accepted";

@@ -57,6 +57,9 @@ TEST_P(Interop, DecodesWhatTheWritersReaderSees) {
       ASSERT_EQ(ours[screen[i] * 3 + c], rgb[i * 3 + c] >> 2) << "pixel " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, Interop, ::testing::Values("pillow", "magick", "netpbm"));
+INSTANTIATE_TEST_SUITE_P(Writers, Interop, ::testing::Values("pillow", "magick", "netpbm"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 }  // namespace

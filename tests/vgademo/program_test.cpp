@@ -175,8 +175,8 @@ TEST(VgademoProgram, AnExtendedKeyEndsBothSequencesAndTheRecordingIsAnAnimatedGi
   GifFileType* gif = DGifOpenFileName(folder.file("run.gif").c_str(), &error);
   ASSERT_NE(gif, nullptr) << GifErrorString(error);
   ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, 640);  // the 4:3 shape of the monitor
-  EXPECT_EQ(gif->SHeight, 480);
+  EXPECT_EQ(gif->SWidth, 320);  // the 4:3 shape of the monitor
+  EXPECT_EQ(gif->SHeight, 240);
   // Two fades in each sequence change the colours on every tick: far more than a
   // few frames, each with a delay.
   EXPECT_GT(gif->ImageCount, 100);
@@ -186,6 +186,60 @@ TEST(VgademoProgram, AnExtendedKeyEndsBothSequencesAndTheRecordingIsAnAnimatedGi
     if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK && gcb.DelayTime > 0) ++delays;
   }
   EXPECT_GT(delays, 100);
+  DGifCloseFile(gif, &error);
+}
+
+// A path from a setting that cannot be used is refused with the variable that gave
+// it, as a bad value of any setting is; so is a file name of the wrong kind.
+TEST(VgademoProgram, UnusablePathsNameTheirVariable) {
+  DemoFolder folder;
+  struct Case {
+    std::string script, setting, says;
+  };
+  const Case cases[] = {
+      {"", "A000_SCRIPT=/nonexistent/s.txt",
+       "A000_SCRIPT=/nonexistent/s.txt: cannot read: No such file or directory\n"},
+      {"", "A000_RECORD=/nonexistent/r.gif",
+       "A000_RECORD=/nonexistent/r.gif: cannot create: No such file or directory\n"},
+      {"", "A000_RECORD=rec.png",
+       "A000_RECORD=rec.png: not a valid value; it takes the path of a GIF file to write, "
+       "NAME.gif\n"},
+      {"1 snap shot.gif\n", "",
+       "A000_SCRIPT=script.txt:1: snap: \"shot.gif\" does not end in .png (a snapshot is a "
+       "PNG)\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run_vgademo(folder, c.script, {c.setting});
+    EXPECT_EQ(r.code, 2) << c.setting;
+    EXPECT_EQ(r.err, c.says);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.file("rec.png")));
+}
+
+// A whole run without a key over the demonstration's own pictures, recorded: a file
+// of a size one can send.
+TEST(VgademoProgram, TheWholeRunRecordsUnder15Megabytes) {
+  DemoFolder folder;
+  for (const char* name : {"MADGAM.PCX", "ILOVEU.PCX", "MOUSE256.SPR"})
+    std::filesystem::copy_file(std::string(A000_RUN_DIR) + "/" + name, folder.file(name),
+                               std::filesystem::copy_options::overwrite_existing);
+  const Result r = run_vgademo(folder, "", {"A000_RECORD=whole.gif"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const uintmax_t bytes = std::filesystem::file_size(folder.file("whole.gif"));
+  EXPECT_LT(bytes, 15'000'000u);
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(folder.file("whole.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr) << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  // The run lasts about 41 s, and so does the recording.
+  int total_cs = 0;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) total_cs += gcb.DelayTime;
+  }
+  EXPECT_GT(total_cs, 4000);
+  EXPECT_GT(gif->ImageCount, 200);
   DGifCloseFile(gif, &error);
 }
 

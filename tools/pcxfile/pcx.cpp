@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/pcxfile/bytes.h"
+#include "tools/pcxfile/picture.h"
 
 namespace pcxfile {
 
@@ -265,6 +266,9 @@ IndexedImage decode_pcx(std::span<const uint8_t> file) {
 
 IndexedImage read_pcx(const std::string& path) {
   const std::vector<uint8_t> file = read_file(path);
+  // Another kind of file is named for what it is.
+  if (const std::string kind = content_kind(file); !kind.empty() && kind != "a PCX picture")
+    throw FormatError(path + ": " + kind + ", not a PCX picture");
   try {
     return decode_pcx(file);
   } catch (const FormatError& e) {

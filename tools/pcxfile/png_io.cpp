@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "platform/host/png_codec.h"
+#include "tools/pcxfile/palettes.h"
+#include "tools/pcxfile/picture.h"
 
 namespace pcxfile {
 
 namespace {
 
-// The codec's messages, but for a file that is no PNG, which says picture as this
-// library's other readers do.
+// The codec's messages, but for a file that is no PNG, which says what it is instead.
 FormatError format_error(const std::string& path, const pc::PngError& e) {
-  if (e.cause == pc::PngError::Cause::not_png) return FormatError(path + ": not a PNG picture");
+  if (e.cause == pc::PngError::Cause::not_png) {
+    const std::string kind = content_kind_of(path);
+    return FormatError(path + ": " + (kind.empty() ? "not" : kind + ", not") + " a PNG picture");
+  }
   return FormatError(e.what());
 }
 
@@ -25,37 +29,89 @@ void write_picture(const std::string& path, const pc::PngPicture& picture) {
   }
 }
 
-// Truecolour pixels to indices, colours numbered in the order they first appear.
-IndexedImage map_colours(const pc::PngPicture& picture, int max_colours, const std::string& path) {
-  IndexedImage image(picture.width, picture.height, {});
-  std::unordered_map<uint32_t, uint8_t> index;
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const uint8_t* c = picture.pixels.data() + i * 3;
-    const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
-    auto found = index.find(key);
-    if (found == index.end()) {
-      if (int(index.size()) == max_colours)
-        throw FormatError(path + ": has more than " + std::to_string(max_colours) +
-                          " colours; reduce it to " + std::to_string(max_colours) +
-                          " or fewer first");
-      found = index.emplace(key, uint8_t(index.size())).first;
-      image.palette.push_back({c[0], c[1], c[2]});
+uint32_t key_of(const uint8_t* c) {
+  return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+}
+
+// Truecolour pixels to colour numbers on a default palette (see read_png).
+IndexedImage number_colours(const pc::PngPicture& picture, const PngOptions& options,
+                            const std::string& path, PngNotes& notes) {
+  const size_t count = size_t(picture.width) * size_t(picture.height);
+  auto transparent = [&](size_t i) {
+    return options.transparent_to_zero && !picture.alpha.empty() && picture.alpha[i] == 0;
+  };
+  // The distinct colours in order of first use; one too many is enough to refuse.
+  std::unordered_map<uint32_t, size_t> slot;
+  std::vector<Rgb> colours;
+  bool any_transparent = false;
+  auto too_many = [&] {
+    return colours.size() + (any_transparent ? 1 : 0) > size_t(options.colours);
+  };
+  for (size_t i = 0; i < count && !too_many(); ++i) {
+    if (transparent(i)) {
+      any_transparent = true;
+      continue;
     }
-    image.pixels[i] = found->second;
+    const uint8_t* c = picture.pixels.data() + i * 3;
+    if (slot.emplace(key_of(c), colours.size()).second) colours.push_back({c[0], c[1], c[2]});
+  }
+  if (too_many())
+    throw FormatError(path + ": has more than " + std::to_string(options.colours) + " colours" +
+                      (any_transparent ? " (counting transparent as one)" : "") +
+                      "; reduce it to " + std::to_string(options.colours) + " or fewer first");
+
+  const size_t needed = colours.size() + (any_transparent ? 1 : 0);
+  std::vector<Rgb> palette = needed <= 16 ? ega_palette() : default_palette256();
+  std::vector<bool> taken(palette.size(), false);
+  if (any_transparent) taken[0] = true;
+  std::vector<int> number(colours.size(), -1);
+  for (size_t c = 0; c < colours.size(); ++c)
+    for (size_t i = 0; i < palette.size(); ++i)
+      if (!taken[i] && palette[i] == colours[c]) {
+        number[c] = int(i);
+        taken[i] = true;
+        ++notes.kept;
+        break;
+      }
+  // Free numbers from 1 up, and 0 only when nothing else is left: colour 0 is the one
+  // the packages leave out of a sprite.
+  size_t next_free = 1;
+  for (size_t c = 0; c < colours.size(); ++c) {
+    if (number[c] >= 0) continue;
+    while (next_free < palette.size() && taken[next_free]) ++next_free;
+    const size_t free = next_free < palette.size() ? next_free : 0;
+    number[c] = int(free);
+    taken[free] = true;
+    palette[free] = colours[c];
+    ++notes.added;
+  }
+  notes.numbered = true;
+  notes.default_colours = int(palette.size());
+
+  IndexedImage image(picture.width, picture.height, std::move(palette));
+  for (size_t i = 0; i < count; ++i) {
+    if (transparent(i)) {
+      ++notes.transparent;
+      continue;  // colour 0
+    }
+    image.pixels[i] = uint8_t(number[slot.at(key_of(picture.pixels.data() + i * 3))]);
   }
   return image;
 }
 
 }  // namespace
 
-IndexedImage read_png(const std::string& path, int max_colours) {
+IndexedImage read_png(const std::string& path, const PngOptions& options, PngNotes* notes) {
   pc::PngPicture picture;
   try {
     picture = pc::read_png(path, {.max_side = kMaxPngSide, .indexed_only = false});
   } catch (const pc::PngError& e) {
     throw format_error(path, e);
   }
-  if (!picture.indexed()) return map_colours(picture, max_colours, path);
+  PngNotes own;
+  PngNotes& said = notes ? *notes : own;
+  said = {};
+  if (!picture.indexed()) return number_colours(picture, options, path, said);
 
   IndexedImage image;
   image.width = picture.width;
@@ -65,6 +121,20 @@ IndexedImage read_png(const std::string& path, int max_colours) {
   if (image.highest_index() >= int(image.palette.size()))
     throw FormatError(path + ": pixel index " + std::to_string(image.highest_index()) +
                       " lies beyond its palette of " + std::to_string(image.palette.size()));
+  if (options.transparent_to_zero && !picture.alpha.empty()) {
+    for (uint8_t& p : image.pixels)
+      if (picture.alpha[p] == 0 && p != 0) {
+        p = 0;
+        ++said.transparent;
+      } else if (p == 0) {
+        ++said.opaque_zero;
+      }
+    // Pixels of a transparent entry 0 need no change, but are transparent all the same.
+    if (picture.alpha[0] == 0) {
+      said.transparent += said.opaque_zero;
+      said.opaque_zero = 0;
+    }
+  }
   return image;
 }
 
@@ -76,10 +146,16 @@ void write_png(const std::string& path, const IndexedImage& image) {
   write_picture(path, picture);
 }
 
-void write_rgb_png(const std::string& path, int width, int height, std::span<const uint8_t> rgb) {
-  if (width < 1 || height < 1 || rgb.size() != size_t(width) * size_t(height) * 3)
-    throw FormatError(path + ": an RGB PNG needs width * height * 3 bytes");
-  write_picture(path, {width, height, {rgb.begin(), rgb.end()}, {}, std::nullopt});
+void write_rgb_png(const std::string& path, int width, int height, std::span<const uint8_t> rgb,
+                   std::span<const uint8_t> alpha) {
+  const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  if (width < 1 || height < 1 || rgb.size() != count * 3 ||
+      (!alpha.empty() && alpha.size() != count))
+    throw FormatError(
+        path + ": an RGB PNG needs width * height * 3 bytes (and as many alpha values as pixels)");
+  write_picture(
+      path,
+      {width, height, {rgb.begin(), rgb.end()}, {}, std::nullopt, {alpha.begin(), alpha.end()}});
 }
 
 }  // namespace pcxfile

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tools/pcxfile/palettes.h"
-#include "tools/pcxfile/pcx.h"
+#include "tools/pcxfile/picture.h"
 
 namespace sprview {
 
@@ -27,7 +27,7 @@ const char* name(SpriteFormat f) {
 
 SpriteSet read_sprite_set(const std::string& path, std::optional<SpriteFormat> format) {
   const std::vector<uint8_t> file = pcxfile::read_file(path);
-  if (file.empty()) throw FormatError(path + ": empty, no sprite records");
+  if (file.empty()) throw FormatError(path + ": an empty file, no sprite records");
   if (format) {
     try {
       return {*format, pcxfile::parse_sprites(file, *format)};
@@ -44,14 +44,19 @@ SpriteSet read_sprite_set(const std::string& path, std::optional<SpriteFormat> f
       faults += std::string(faults.empty() ? "" : "; ") + "as " + name(f) + ": " + e.what();
     }
   }
-  if (readable.empty()) throw FormatError(path + ": damaged sprite file (" + faults + ")");
+  if (readable.empty()) {
+    // A picture given in place of the sprites is named for what it is.
+    if (const std::string kind = pcxfile::content_kind(file); !kind.empty())
+      throw FormatError(path + ": " + kind + ", not a sprite file");
+    throw FormatError(path + ": damaged sprite file (" + faults + ")");
+  }
   if (readable.size() > 1)
     throw FormatError(path + ": reads as either format; say which with --format");
   return readable.front();
 }
 
-std::vector<Rgb> sheet_palette(SpriteFormat format, const std::string& pcx_path) {
-  std::vector<Rgb> palette = !pcx_path.empty()                ? pcxfile::read_pcx(pcx_path).palette
+std::vector<Rgb> sheet_palette(SpriteFormat format, const std::string& picture_path) {
+  std::vector<Rgb> palette = !picture_path.empty() ? pcxfile::read_picture(picture_path).palette
                              : format == SpriteFormat::Planar ? pcxfile::ega_palette()
                                                               : pcxfile::default_palette256();
   palette.resize(256);

@@ -21,10 +21,12 @@ struct SpriteSet {
 SpriteSet read_sprite_set(const std::string& path,
                           std::optional<pcxfile::SpriteFormat> format = std::nullopt);
 
-// The palette to show a set with: the palette of a PCX picture when one is named,
+// The palette to show a set with: the palette of a picture (PCX or PNG, read as
+// pcxconv reads it) when one is named,
 // else the EGA colours for planar sprites and a default 256 for byte-per-pixel
 // ones; padded with black to 256 entries, so every index shows.
-std::vector<pcxfile::Rgb> sheet_palette(pcxfile::SpriteFormat format, const std::string& pcx_path);
+std::vector<pcxfile::Rgb> sheet_palette(pcxfile::SpriteFormat format,
+                                        const std::string& picture_path);
 
 struct RgbPicture {
   int width = 0, height = 0;

@@ -2,10 +2,23 @@
 // set) as a PNG contact sheet. Exit codes: 0 done, 1 the file is damaged or cannot
 // be read or written, 2 wrong command line.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "tools/pcxfile/png_io.h"
 #include "tools/sprview/contact_sheet.h"
+
+namespace {
+
+bool ends_in_png(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".png";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -17,7 +30,9 @@ int main(int argc, char** argv) {
   int scale = 4, columns = 8;
   app.add_option("input", input, "sprite file: one record or several joined")->required();
   app.add_option("output", output, "PNG contact sheet to write")->required();
-  app.add_option("-p,--palette", palette_pcx, "PCX picture whose palette shows the colours")
+  app.add_option("-p,--palette", palette_pcx,
+                 "picture (PCX or PNG) whose palette shows the colours: the sheet the sprites were "
+                 "cut from")
       ->check(CLI::ExistingFile);
   app.add_option("-f,--format", format, "auto, planar or bpp")
       ->check(CLI::IsMember({"auto", "planar", "bpp"}));
@@ -32,6 +47,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sprview: %s (see sprview --help)\n", e.what());
     return 2;
   }
+  if (!ends_in_png(output)) {
+    std::fprintf(stderr, "sprview: %s: the contact sheet is a PNG; its name must end in .png\n",
+                 output.c_str());
+    return 2;
+  }
+  std::error_code same_error;
+  if (std::filesystem::equivalent(input, output, same_error) ||
+      (!palette_pcx.empty() && std::filesystem::equivalent(palette_pcx, output, same_error))) {
+    std::fprintf(stderr, "sprview: %s is one of the files read; give the sheet another name\n",
+                 output.c_str());
+    return 2;
+  }
   std::optional<pcxfile::SpriteFormat> chosen;
   if (format == "planar") chosen = pcxfile::SpriteFormat::Planar;
   if (format == "bpp") chosen = pcxfile::SpriteFormat::BytePerPixel;
@@ -40,8 +67,9 @@ int main(int argc, char** argv) {
     const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(set.format, palette_pcx);
     const sprview::RgbPicture sheet = sprview::contact_sheet(set.sprites, palette, scale, columns);
     pcxfile::write_rgb_png(output, sheet.width, sheet.height, sheet.rgb);
-    std::printf("%s: %zu %s sprite records\n", input.c_str(), set.sprites.size(),
-                set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel");
+    std::printf("%s: %zu %s sprite record%s\n", input.c_str(), set.sprites.size(),
+                set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel",
+                set.sprites.size() == 1 ? "" : "s");
   } catch (const pcxfile::FormatError& e) {
     std::fprintf(stderr, "sprview: %s\n", e.what());
     return 1;
