@@ -3,10 +3,10 @@
 // code, its output and snapshots of the screen.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +14,7 @@
 #include "platform/cp866.h"
 #include "platform/host/snapshot.h"
 #include "tests/egademo/demo_files.h"
+#include "tests/support/run.h"
 #include "tools/pcxfile/png_io.h"
 
 namespace {
@@ -27,36 +28,20 @@ constexpr double kHeartFrame = 14.268e-3;
 constexpr double kSurfaceFrameOne = 9.0;  // inside the computation of the first frame
 constexpr double kObjectsStart = 24.3;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string contents_of(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using pc::test::contents_of;
+using pc::test::Outcome;
 
 // Runs egademo in the folder with the script and the settings given (NAME=value),
 // every other A000_ setting at its default.
-Result run_egademo(const DemoFolder& folder, const std::string& script,
-                   const std::vector<std::string>& settings = {}) {
+Outcome run_egademo(const DemoFolder& folder, const std::string& script,
+                    const std::vector<std::string>& settings = {}) {
   std::ofstream(folder.file("script.txt")) << script;
-  std::string command = "cd '" + folder.path() + "' && env";
-  for (const char* name : {"A000_DISPLAY", "A000_SPEED", "A000_SCRIPT", "A000_RECORD", "A000_SEED",
-                           "A000_HEAP", "A000_TICKS", "A000_MOUSE", "A000_ADAPTER", "A000_CONSOLE"})
-    command += std::string(" -u ") + name;
-  command += " A000_DISPLAY=none A000_SCRIPT=script.txt";
-  for (const std::string& s : settings) command += " " + s;
-  command += " '" A000_BIN_DIR "/egademo' > out.txt 2> err.txt";
-  const int status = std::system(command.c_str());
-  Result r;
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  r.out = contents_of(folder.file("out.txt"));
-  r.err = contents_of(folder.file("err.txt"));
-  return r;
+  std::map<std::string, std::string> env = {{"A000_SCRIPT", "script.txt"}};
+  for (const std::string& s : settings) {
+    const size_t eq = s.find('=');
+    env[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  return pc::test::run(pc::test::built_program("egademo"), {}, {folder.path(), env});
 }
 
 struct Screen {
@@ -206,7 +191,7 @@ TEST(EgademoProgram, AWholeRunWithoutAKey) {
   for (int i = 0; i < 3; ++i)
     script +=
         std::to_string(kObjectsStart + 0.5 + i) + " snap objects" + std::to_string(i) + ".png\n";
-  const Result r = run_egademo(folder, script);
+  const Outcome r = run_egademo(folder, script);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -226,7 +211,7 @@ TEST(EgademoProgram, AWholeRunWithoutAKey) {
 TEST(EgademoProgram, EscapeInEachSequenceSaysByAndEndsWithCode1) {
   for (double at : {1.0, kSurfaceFrameOne, kObjectsStart + 1}) {
     DemoFolder folder;
-    const Result r = run_egademo(folder, std::to_string(at) + " key Escape\n");
+    const Outcome r = run_egademo(folder, std::to_string(at) + " key Escape\n");
     EXPECT_EQ(r.code, 1) << at;
     EXPECT_EQ(r.out, "By!\r\n") << at;
     EXPECT_EQ(r.err, "") << at;
@@ -237,7 +222,7 @@ TEST(EgademoProgram, AMissingPictureIsTheLoadersMessage) {
   for (const char* name : {"NEW.PCX", "TIMBER1.PCX"}) {
     DemoFolder folder;
     std::filesystem::remove(folder.file(name));
-    const Result r = run_egademo(folder, "0.5s key a\n");
+    const Outcome r = run_egademo(folder, "0.5s key a\n");
     EXPECT_EQ(r.code, 1) << name;
     EXPECT_EQ(r.out, std::string("File not found :") + name + "\r\n");
   }
@@ -264,7 +249,7 @@ TEST(EgademoProgram, WithoutAMouseDriverOrSpritesTheRunHasNoPointer) {
     const std::string what = std::string(c.setting) + (c.sprite_file ? "" : " no sprites");
     // The key ends the heart at once; the surface then runs from about 0.1 s, the
     // objects from about 17.2 s.
-    const Result r = run_egademo(folder,
+    const Outcome r = run_egademo(folder,
                                  "0.1s key a\n"
                                  "1s mouse 40 40\n"
                                  "1.5s snap surface.png\n"
@@ -285,7 +270,7 @@ TEST(EgademoProgram, ARunWithASeedRepeatsExactlyAndIsRecorded) {
   DemoFolder folder;
   std::string first;
   for (int run = 0; run < 2; ++run) {
-    const Result r = run_egademo(folder, "0.1s key F1\n3s mouse 200 100\n",
+    const Outcome r = run_egademo(folder, "0.1s key F1\n3s mouse 200 100\n",
                                  {"A000_SEED=77", "A000_RECORD=run.gif"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string gif = contents_of(folder.file("run.gif"));
