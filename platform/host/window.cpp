@@ -1,6 +1,9 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#ifdef A000_HAVE_X11
+#include <SDL_syswm.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -243,10 +246,48 @@ class SdlWindow final : public Window {
     }
   }
 
+  // Full screen is the window manager's to grant, in its own time; without one
+  // nothing happens, though SDL takes the window for as large as the desktop from
+  // then on. So the window's size is read back from the display: a change not made
+  // within half a second counts as refused, and SDL is told the size the window
+  // really has, which the picture is then laid out for.
   void toggle_full_screen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
+    const bool leaving = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    int w = 0, h = 0;
+    SDL_Rect desktop;
+    if (!size_on_display(w, h) ||
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) != 0)
+      return;
+    auto filled = [&] { return w == desktop.w && h == desktop.h; };
+    for (int waited = 0; filled() == leaving && waited < 500; waited += 10) {
+      SDL_Delay(10);
+      if (!size_on_display(w, h)) break;
+    }
+    if (!leaving && !filled()) SDL_SetWindowFullscreen(window_, 0);
+    int sdl_w = 0, sdl_h = 0;
+    SDL_GetWindowSize(window_, &sdl_w, &sdl_h);
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) &&
+        (sdl_w != w || sdl_h != h))
+      SDL_SetWindowSize(window_, w, h);
+  }
+
+  // The window's size as the display has it now (X: the server's own geometry);
+  // false where it cannot be asked.
+  bool size_on_display(int& w, int& h) const {
+#ifdef A000_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return false;
+    w = a.width, h = a.height;
+    return true;
+#else
+    (void)w, (void)h;
+    return false;
+#endif
   }
 
   // The screen pixel under a window point; false before anything was presented.

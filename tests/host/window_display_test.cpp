@@ -2,8 +2,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "platform/host.h"
 #include "platform/host/png_codec.h"
@@ -14,9 +16,51 @@
 #include "tests/support/temp_dir.h"
 
 namespace pc {
+
+void PrintTo(const PixelRect& r, std::ostream* os) {
+  *os << r.w << "x" << r.h << " at (" << r.x << ", " << r.y << ")";
+}
+
 namespace {
 
 using test::ScopedEnv;
+
+// Where the picture of `screen` is drawn on the whole X display: the rectangle of
+// pixels in the screen's colours, found along the row and the column through the
+// first such pixel. Empty if the display cannot be grabbed (xwd, ImageMagick's
+// convert) or does not show the picture.
+PixelRect picture_on_display(const ShownScreen& screen) {
+  const test::TempDir dir;
+  const std::string png = dir.file("display.png");
+  const std::string command =
+      "xwd -root -silent | /usr/bin/convert xwd:- png:'" + png + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  const PngPicture shot = read_png(png, {8192, false});
+  const auto first = screen.palette.begin(), last = first + screen.colours;
+  auto lit = [&](int x, int y) {
+    const size_t i = size_t(y) * shot.width + x;
+    Rgb8 c;
+    if (shot.indexed())
+      c = shot.palette[std::min<size_t>(shot.pixels[i], shot.palette.size() - 1)];
+    else
+      c = {shot.pixels[i * 3], shot.pixels[i * 3 + 1], shot.pixels[i * 3 + 2]};
+    return std::find(first, last, c) != last;
+  };
+  // A lit pixel first, then the run of lit pixels through it across and down.
+  for (int y = 0; y < shot.height; y += 8)
+    for (int x = 0; x < shot.width; x += 8) {
+      if (!lit(x, y)) continue;
+      int left = x, right = x, top = y, bottom = y;
+      while (left > 0 && lit(left - 1, y)) --left;
+      while (right + 1 < shot.width && lit(right + 1, y)) ++right;
+      const int mid = (left + right) / 2;
+      top = y;
+      while (top > 0 && lit(mid, top - 1)) --top;
+      while (bottom + 1 < shot.height && lit(mid, bottom + 1)) ++bottom;
+      return {left, top, right - left + 1, bottom - top + 1};
+    }
+  return {};
+}
 
 // Named outright, SDL's off-screen driver is taken: windows without a desktop. It
 // loads the GL libraries, whose leftovers at exit a leak checker blames on the test,
@@ -161,7 +205,7 @@ TEST_F(WindowOnDisplay, MouseMapsToScreenPixels) {
   EXPECT_EQ((ScreenPoint{after[0].x, after[0].y}), (ScreenPoint{160, 100}));
 }
 
-TEST_F(WindowOnDisplay, CloseIsEscapeAndAltEnterTogglesFullScreen) {
+TEST_F(WindowOnDisplay, CloseIsEscapeAndAltEnterTypesNothing) {
   SDL_Window* w = sdl_window();
   ASSERT_NE(w, nullptr);
   SDL_Event close{};
@@ -177,13 +221,52 @@ TEST_F(WindowOnDisplay, CloseIsEscapeAndAltEnterTogglesFullScreen) {
       keys.push_back(e.key);
     }
   EXPECT_EQ(keys, (std::vector<KeyStroke>{{27, 0x01}}));
-  EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   window_->present(screen_);
   push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT);
   for (const InputEvent& e : poll())  // the display's pointer may move across the change
     EXPECT_EQ(e.kind, InputEvent::Kind::MouseMove);
-  EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
+// Full screen and back: the picture is laid out from the window's own size each time,
+// with or without a window manager to carry the change out, and ends where it began.
+TEST_F(WindowOnDisplay, FullScreenAndBackDrawsThePictureWhereItWas) {
+  if (std::system("command -v xwd >/dev/null && test -x /usr/bin/convert") != 0)
+    GTEST_SKIP() << "xwd or ImageMagick's convert missing";
+  SDL_Window* w = sdl_window();
+  ASSERT_NE(w, nullptr);
+  // Presents a few frames as the machine would, taking what the display says between.
+  auto show = [&] {
+    for (int n = 0; n < 10; ++n) {
+      poll();
+      window_->present(screen_);
+      SDL_Delay(20);
+    }
+  };
+  show();
+  const PixelRect before = picture_on_display(screen_);
+  int x, y, width, height;
+  SDL_GetWindowPosition(w, &x, &y);
+  SDL_GetWindowSize(w, &width, &height);
+  PixelRect at = screen_rect(width, height, 640);
+  at.x += x, at.y += y;
+  ASSERT_EQ(before, at);
+
+  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  show();
+  const PixelRect full = picture_on_display(screen_);
+  if (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_Rect desktop;
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &desktop), 0);
+    EXPECT_EQ(full, screen_rect(desktop.w, desktop.h, 640));
+  } else {
+    EXPECT_EQ(full, before);  // refused: the window stays as it was
+  }
+
+  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  show();
+  EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(picture_on_display(screen_), before);
 }
 
 TEST_F(WindowOnDisplay, RefusesAScreenWithTooFewPixels) {
