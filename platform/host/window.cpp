@@ -1,10 +1,15 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#ifdef A000_HAVE_X11
+#include <SDL_syswm.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/host/keyboard.h"
@@ -241,10 +246,48 @@ class SdlWindow final : public Window {
     }
   }
 
+  // Full screen is the window manager's to grant, in its own time; without one
+  // nothing happens, though SDL takes the window for as large as the desktop from
+  // then on. So the window's size is read back from the display: a change not made
+  // within half a second counts as refused, and SDL is told the size the window
+  // really has, which the picture is then laid out for.
   void toggle_full_screen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
+    const bool leaving = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    int w = 0, h = 0;
+    SDL_Rect desktop;
+    if (!size_on_display(w, h) ||
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) != 0)
+      return;
+    auto filled = [&] { return w == desktop.w && h == desktop.h; };
+    for (int waited = 0; filled() == leaving && waited < 500; waited += 10) {
+      SDL_Delay(10);
+      if (!size_on_display(w, h)) break;
+    }
+    if (!leaving && !filled()) SDL_SetWindowFullscreen(window_, 0);
+    int sdl_w = 0, sdl_h = 0;
+    SDL_GetWindowSize(window_, &sdl_w, &sdl_h);
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) &&
+        (sdl_w != w || sdl_h != h))
+      SDL_SetWindowSize(window_, w, h);
+  }
+
+  // The window's size as the display has it now (X: the server's own geometry);
+  // false where it cannot be asked.
+  bool size_on_display(int& w, int& h) const {
+#ifdef A000_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return false;
+    w = a.width, h = a.height;
+    return true;
+#else
+    (void)w, (void)h;
+    return false;
+#endif
   }
 
   // The screen pixel under a window point; false before anything was presented.
@@ -321,45 +364,93 @@ void initial_size(int& w, int& h) {
   w = 640, h = 480;
 }
 
-// Starts SDL's video on a display someone can see; false when there is none. Left
-// to itself SDL would fall back to its off-screen driver and report a display where
-// there is none, so unless SDL_VIDEODRIVER names a driver, only a desktop's own
-// (DISPLAY for X, WAYLAND_DISPLAY for Wayland) counts. On an X display X is named
-// outright, so that SDL does not probe for Wayland (which complains on stderr).
-bool start_video() {
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  const bool chosen = asked && *asked;
-  if (!chosen) {
-    const bool x = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
-    if (!x && !wayland) return false;
-    if (wayland)
-      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    else
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+// Where SDL's video is to show its windows, as the environment names it: SDL_VIDEODRIVER
+// when it names a driver, else the desktop's own variable (DISPLAY for X,
+// WAYLAND_DISPLAY for Wayland). Empty when nothing names a display: left to itself
+// SDL would fall back to its off-screen driver and report a display where there is
+// none. On an X display X is named outright, so that SDL does not probe for Wayland
+// (which complains on stderr).
+std::string choose_driver() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(name) + "=" + v : std::string();
+  };
+  if (std::string asked = set("SDL_VIDEODRIVER"); !asked.empty()) return asked;
+  if (std::string wayland = set("WAYLAND_DISPLAY"); !wayland.empty()) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return wayland;
   }
+  if (std::string x = set("DISPLAY"); !x.empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return x;
+  }
+  return {};
+}
+
+struct VideoStart {
+  enum class Outcome { no_display, failed, started } outcome;
+  std::string where;  // the variable that named the display, as NAME=value
+  std::string error;  // SDL's reason when it failed
+};
+
+// Starts SDL's video on a display someone can see. An X server with no clients left
+// resets itself and refuses connections for a moment: a program started just after
+// another one closed its window (or a probe that connected and left) would find no
+// display there. So an X connection is tried again for a while before it counts as
+// refused.
+VideoStart start_video() {
+  const std::string where = choose_driver();
+  if (where.empty()) return {VideoStart::Outcome::no_display, {}, {}};
   set_hints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool x11 = hinted && std::string_view(hinted) == "x11";
+  const Uint64 give_up = SDL_GetTicks64() + 2000;
+  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!x11 || SDL_GetTicks64() >= give_up)
+      return {VideoStart::Outcome::failed, where, SDL_GetError()};
+    SDL_Delay(20);
+  }
   const char* current = SDL_GetCurrentVideoDriver();
   const std::string_view driver = current ? current : "";
-  if (SDL_GetNumVideoDisplays() < 1 || (!chosen && (driver == "offscreen" || driver == "dummy"))) {
+  const bool asked = where.starts_with("SDL_VIDEODRIVER=");
+  if (!asked && (driver == "offscreen" || driver == "dummy")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    return {VideoStart::Outcome::no_display, {}, {}};
   }
-  return true;
+  if (SDL_GetNumVideoDisplays() < 1) {
+    const std::string error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return {VideoStart::Outcome::failed, where, error.empty() ? "it has no screen" : error};
+  }
+  return {VideoStart::Outcome::started, where, {}};
 }
+
+// The start of SDL's video that display_available() made, kept for the window that
+// open_window() makes next: probing and opening connect to the display once, so that
+// no reset of the display's server falls between them.
+bool g_probe_started = false;
 
 }  // namespace
 
 bool display_available() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  if (!start_video()) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  if (g_probe_started || SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  const VideoStart start = start_video();
+  g_probe_started = start.outcome == VideoStart::Outcome::started;
+  // A display was named but refused: say why the program shows no window.
+  if (start.outcome == VideoStart::Outcome::failed)
+    std::fprintf(stderr, "window: the display of %s cannot be opened: %s; running without one\n",
+                 start.where.c_str(), start.error.c_str());
+  return g_probe_started;
 }
 
 std::unique_ptr<Window> open_window(const std::string& title) {
-  if (!start_video()) return nullptr;
+  if (!std::exchange(g_probe_started, false)) {
+    const VideoStart start = start_video();
+    if (start.outcome == VideoStart::Outcome::no_display) return nullptr;
+    if (start.outcome == VideoStart::Outcome::failed)
+      throw HostError("window: the display of " + start.where +
+                      " cannot be opened: " + start.error);
+  }
   int w, h;
   initial_size(w, h);
   SDL_Window* window =
@@ -367,9 +458,10 @@ std::unique_ptr<Window> open_window(const std::string& title) {
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   if (!renderer) {
+    const std::string error = SDL_GetError();
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    throw HostError("window: cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   // The programs draw their own pointer.

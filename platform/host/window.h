@@ -22,10 +22,12 @@ class Window {
   virtual void poll(std::vector<InputEvent>& out) = 0;
 };
 
-// nullptr when no display can be opened.
+// nullptr when nothing names a display to open. Throws HostError with SDL's reason
+// when the display named cannot be opened, or no window can be made on it.
 std::unique_ptr<Window> open_window(const std::string& title);
 
-// Whether a display can be opened at all (for the A000_DISPLAY default).
+// Whether a display can be opened (for the A000_DISPLAY default). When it can, the
+// display stays open for the next open_window().
 bool display_available();
 
 }  // namespace pc

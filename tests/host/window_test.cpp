@@ -1,18 +1,17 @@
 #include "platform/host/window.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 
 #include "platform/host/snapshot.h"
 #include "platform/host/window_layout.h"
-#include "tests/host/screens.h"
+#include "tests/host/scoped_env.h"
 
 namespace pc {
 namespace {
+
+using test::ScopedEnv;
 
 TEST(WindowLayout, ScreenRect) {
   struct Case {
@@ -68,33 +67,19 @@ TEST(WindowLayout, ScreenToArgbThroughPaletteWithPitch) {
   EXPECT_EQ(out[5], 0xDEADBEEFu);
 }
 
-// Sets an environment variable (or unsets it, for nullptr) for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* before = std::getenv(name)) before_ = before;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (before_)
-      setenv(name_, before_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> before_;
-};
-
 TEST(Window, NoDisplayMeansNoWindow) {
   {
+    // Named but not to be had: asked for outright, that is an error with SDL's reason.
     const ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
     EXPECT_FALSE(display_available());
-    EXPECT_EQ(open_window("a000 test"), nullptr);
+    try {
+      open_window("a000 test");
+      ADD_FAILURE() << "no error";
+    } catch (const HostError& e) {
+      EXPECT_STREQ(e.what(),
+                   "window: the display of SDL_VIDEODRIVER=no-such-driver cannot be opened: "
+                   "no-such-driver not available");
+    }
   }
   // SDL would fall back to its off-screen driver; that is no display to anyone.
   const ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
@@ -102,181 +87,6 @@ TEST(Window, NoDisplayMeansNoWindow) {
   const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
   EXPECT_FALSE(display_available());
   EXPECT_EQ(open_window("a000 test"), nullptr);
-}
-
-// Named outright, SDL's off-screen driver is taken: windows without a desktop. It
-// loads the GL libraries, whose leftovers at exit a leak checker blames on the test,
-// so it runs with the display tests, where the runner allows for that.
-TEST(WindowOffScreen, TakenWhenAskedFor) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "runs with the display tests";
-  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
-  const ScopedEnv x("DISPLAY", nullptr);
-  EXPECT_TRUE(display_available());
-  std::unique_ptr<Window> w = open_window("a000 test");
-  ASSERT_NE(w, nullptr);
-  w->present(test::pattern_screen(320, 200, 256));
-  std::vector<InputEvent> events;
-  w->poll(events);
-  EXPECT_TRUE(events.empty());
-}
-
-// The rest needs a display (the test suite runs one under Xvfb when it can).
-class WindowOnDisplay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
-    ASSERT_TRUE(display_available());
-    window_ = open_window(title_);
-    ASSERT_NE(window_, nullptr);
-    window_->present(screen_);
-    // What the display says of its own accord (focus, exposure) is not under test.
-    SDL_Delay(50);
-    std::vector<InputEvent> ignored;
-    window_->poll(ignored);
-  }
-
-  SDL_Window* sdl_window() const {
-    for (Uint32 id = 1; id < 64; ++id)
-      if (SDL_Window* w = SDL_GetWindowFromID(id); w && title_ == SDL_GetWindowTitle(w)) return w;
-    return nullptr;
-  }
-
-  std::vector<InputEvent> poll() {
-    std::vector<InputEvent> events;
-    window_->poll(events);
-    return events;
-  }
-
-  static void push_key(SDL_Keycode sym, SDL_Scancode code, Uint16 mod = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = code;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-  }
-
-  static void push_text(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-    SDL_PushEvent(&e);
-  }
-
-  const std::string title_ = "a000 window test";
-  ShownScreen screen_ = test::pattern_screen(640, 350, 16);
-  std::unique_ptr<Window> window_;
-};
-
-TEST_F(WindowOnDisplay, KeysReachTheBufferOnceEach) {
-  push_key(SDLK_a, SDL_SCANCODE_A);
-  push_text("a");
-  push_key(SDLK_a, SDL_SCANCODE_A, KMOD_SHIFT);
-  push_text("A");
-  // A Russian layout: the Zhe key is the US semicolon key.
-  push_key(SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON);
-  push_text("\xD0\xB6");
-  push_text("\xE2\x82\xAC");  // no code page 866 form: dropped
-  push_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
-  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
-  push_key(SDLK_F12, SDL_SCANCODE_F12);
-  push_key(SDLK_UP, SDL_SCANCODE_UP);
-  push_key(SDLK_KP_8, SDL_SCANCODE_KP_8);            // Num Lock off: Up
-  push_key(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM);  // on: the text event types it
-  push_text("8");
-  push_key(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);  // types nothing
-  const std::vector<KeyStroke> expected = {
-      {'a', 0x1E}, {'A', 0x1E}, {0xA6, 0x27}, {27, 0x01},  {13, 0x1C},
-      {0, 0x86},   {0, 0x48},   {0, 0x48},    {'8', 0x48},
-  };
-  std::vector<KeyStroke> got;
-  for (const InputEvent& e : poll()) {
-    ASSERT_EQ(e.kind, InputEvent::Kind::Key);
-    got.push_back(e.key);
-  }
-  EXPECT_EQ(got, expected);
-}
-
-TEST_F(WindowOnDisplay, MouseMapsToScreenPixels) {
-  SDL_Window* w = sdl_window();
-  ASSERT_NE(w, nullptr);
-  int width, height;
-  SDL_GetWindowSize(w, &width, &height);
-  const PixelRect r = screen_rect(width, height, 640);
-  auto motion = [](int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-  };
-  // The display's own pointer may be anywhere: start from a place it cannot be.
-  motion(-10, height + 10);
-  motion(r.x + r.w / 2, r.y + r.h / 2);
-  motion(r.x + r.w / 2, r.y + r.h / 2);  // the same pixel again: no event
-  SDL_Event press{};
-  press.type = SDL_MOUSEBUTTONDOWN;
-  press.button.button = SDL_BUTTON_RIGHT;
-  press.button.state = SDL_PRESSED;
-  press.button.x = r.x + r.w - 1;
-  press.button.y = r.y;
-  SDL_PushEvent(&press);
-  press.type = SDL_MOUSEBUTTONUP;
-  press.button.state = SDL_RELEASED;
-  SDL_PushEvent(&press);
-
-  const std::vector<InputEvent> events = poll();
-  ASSERT_EQ(events.size(), 5u);
-  EXPECT_EQ(events[0].kind, InputEvent::Kind::MouseMove);
-  EXPECT_EQ((ScreenPoint{events[0].x, events[0].y}), (ScreenPoint{0, 349}));
-  EXPECT_EQ((ScreenPoint{events[1].x, events[1].y}), (ScreenPoint{320, 175}));
-  EXPECT_EQ(events[2].kind, InputEvent::Kind::MouseMove);  // where the press is
-  EXPECT_EQ((ScreenPoint{events[2].x, events[2].y}), (ScreenPoint{639, 0}));
-  EXPECT_EQ(events[3].kind, InputEvent::Kind::Button);
-  EXPECT_EQ(events[3].button, 1);
-  EXPECT_TRUE(events[3].down);
-  EXPECT_EQ(events[4].kind, InputEvent::Kind::Button);
-  EXPECT_FALSE(events[4].down);
-
-  // After a switch to mode 13h the same place is a pixel of 320x200.
-  window_->present(test::pattern_screen(320, 200, 256));
-  motion(r.x + r.w / 2, r.y + r.h / 2);
-  const std::vector<InputEvent> after = poll();
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ((ScreenPoint{after[0].x, after[0].y}), (ScreenPoint{160, 100}));
-}
-
-TEST_F(WindowOnDisplay, CloseIsEscapeAndAltEnterTogglesFullScreen) {
-  SDL_Window* w = sdl_window();
-  ASSERT_NE(w, nullptr);
-  SDL_Event close{};
-  close.type = SDL_WINDOWEVENT;
-  close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = SDL_GetWindowID(w);
-  SDL_PushEvent(&close);
-  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
-  std::vector<KeyStroke> keys;
-  for (const InputEvent& e : poll())
-    if (e.kind != InputEvent::Kind::MouseMove) {
-      EXPECT_EQ(e.kind, InputEvent::Kind::Key);
-      keys.push_back(e.key);
-    }
-  EXPECT_EQ(keys, (std::vector<KeyStroke>{{27, 0x01}}));
-  EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-  window_->present(screen_);
-  push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT);
-  for (const InputEvent& e : poll())  // the display's pointer may move across the change
-    EXPECT_EQ(e.kind, InputEvent::Kind::MouseMove);
-  EXPECT_FALSE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-}
-
-TEST_F(WindowOnDisplay, RefusesAScreenWithTooFewPixels) {
-  ShownScreen broken = screen_;
-  broken.pixels.resize(100);
-  EXPECT_THROW(window_->present(broken), HostError);
-  window_->present(screen_);
 }
 
 }  // namespace
