@@ -23,9 +23,9 @@ using Cause = PngError::Cause;
 enum Info { kWidth, kHeight, kColours, kPixels, kPixelBytes, kPalette, kHasPhys, kPhysX, kPhysY };
 
 EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
-  const put = (i, v) = > {
+  function put(i, v) {
     HEAP32[(info >> 2) + i] = v;
-  };
+  }
   try {
     const p = globalThis.a000Png.decode(HEAPU8.slice(data, data + size));
     const pixels = _malloc(p.pixels.length || 1);

@@ -13,7 +13,7 @@ namespace pc {
 
 namespace {
 
-// The page's side of the host (src/host.js), reached through the module's `a000`.
+// The page's side of the host (src/run.js), reached through the module's `a000`.
 EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
       { Module.a000.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_JS(char*, page_poll, (), {
