@@ -2,12 +2,11 @@
 
 #include <emscripten.h>
 
-#include <charconv>
 #include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/host/snapshot.h"
-#include "web/web_keys.h"
+#include "web/page_input.h"
 
 namespace pc {
 
@@ -30,48 +29,7 @@ EM_JS(void, page_file_written, (const char* path),
 // The browser gets its turn at least this often, whatever the program does.
 constexpr double kTurnEveryMs = 50;
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    out.push_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return out;
-    start = tab + 1;
-  }
-}
-
-bool to_int(std::string_view s, int& v) {
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
 }  // namespace
-
-void page_input(std::string_view line, std::vector<InputEvent>& out) {
-  const std::vector<std::string_view> f = fields(line);
-  InputEvent e;
-  if (f[0] == "key" && f.size() == 3) {
-    const std::optional<KeyStroke> key = dom_key(f[1], f[2]);
-    if (!key) return;
-    e.kind = InputEvent::Kind::Key;
-    e.key = *key;
-  } else if (f[0] == "mouse" && f.size() == 3) {
-    e.kind = InputEvent::Kind::MouseMove;
-    if (!to_int(f[1], e.x) || !to_int(f[2], e.y)) return;
-  } else if (f[0] == "button" && f.size() == 3) {
-    e.kind = InputEvent::Kind::Button;
-    if (!to_int(f[1], e.button) || e.button < 0 || e.button > 2) return;
-    e.down = f[2] == "1";
-  } else if (f[0] == "snap" && f.size() == 2 && !f[1].empty()) {
-    e.kind = InputEvent::Kind::Snapshot;
-    e.path = std::string(f[1]);
-  } else if (f[0] == "stop" && f.size() == 1) {
-    e.kind = InputEvent::Kind::Interrupt;
-  } else {
-    return;
-  }
-  out.push_back(std::move(e));
-}
 
 WebHost::WebHost(std::vector<ScriptEvent> script, bool full_speed)
     : script_(std::move(script)), full_speed_(full_speed) {}

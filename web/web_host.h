@@ -12,7 +12,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -49,10 +48,5 @@ class WebHost final : public Host {
   bool pacing_ = false;
   double last_turn_ms_ = 0;  // when the browser last had its turn
 };
-
-// One line of the page's input (fields apart by tabs) as events: "key KEY CODE" (a DOM
-// key event), "mouse X Y" (screen pixels), "button N 1|0", "snap PATH" and "stop" (end
-// the run as Ctrl+C does). A line the host does not know gives nothing.
-void page_input(std::string_view line, std::vector<InputEvent>& out);
 
 }  // namespace pc
