@@ -63,7 +63,7 @@ function showFiles() {
 
 function setRunning(send) {
   running = send;
-  for (const id of ['run-egademo', 'run-vgademo', 'cut16', 'cut256'])
+  for (const id of ['run-egademo', 'run-vgademo', 'cut16', 'cut256', 'use-set'])
     $(id).disabled = !!send || (id.startsWith('cut') && !sheet);
   $('stop').disabled = !send;
   $('snapshot').disabled = !send;
@@ -76,18 +76,25 @@ async function run(name, args = [], env = {}) {
   const files = new Map([...packaged, ...userFiles]);
   status(`${name} running`);
   canvas.focus();
-  const { code, written } = await runProgram(canvas, name, args, files, {
-    env,
-    onOutput: message,
-    onFile: (file, bytes) => {
-      userFiles.set(file, bytes);
-      showFiles();
-      window.a000.onSnapshot?.(file, canvas);
-      if (file.startsWith('snapshot-')) download(file, bytes);
-    },
-    onAltEnter: toggleFullScreen,
-    control: setRunning,
-  });
+  let result;
+  try {
+    result = await runProgram(canvas, name, args, files, {
+      env,
+      onOutput: message,
+      onFile: (file, bytes) => {
+        userFiles.set(file, bytes);
+        showFiles();
+        window.a000.onSnapshot?.(file, canvas);
+        if (file.startsWith('snapshot-')) download(file, bytes);
+      },
+      onAltEnter: toggleFullScreen,
+      control: setRunning,
+    });
+  } catch (e) {
+    status(`${name} stopped by a fault: ${e}`);
+    throw e;
+  }
+  const { code, written } = result;
   for (const [file, bytes] of written) userFiles.set(file, bytes);
   showFiles();
   status(`${name} ended with exit code ${code}`);

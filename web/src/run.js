@@ -104,58 +104,58 @@ function sameBytes(a, b) {
 // written, onAltEnter(), and control, which receives send(...) for the page's own
 // input ("stop", "snap NAME") while the run lasts.
 export async function runProgram(canvas, name, args, files, options) {
-  const { factory, wasm } = await moduleFactory(name);
   let mod = null;
   const host = new CanvasHost(canvas, (path) => {
     const bytes = mod.FS.readFile(path);
     options.onFile?.(path.replace(/^.*\//, ''), bytes);
   });
-  const output = (text) => options.onOutput?.(text.replace(/\r/g, ''));
-  mod = await factory({
-    a000: host,
-    print: output,
-    printErr: output,
-    noInitialRun: true,
-    // The C library reads its environment once, as the module starts.
-    preRun: [(m) => Object.assign(m.ENV, { A000_CONSOLE: 'utf8', ...options.env })],
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
-      return {};
-    },
-  });
-  mod.FS.mkdir('/run');
-  for (const [file, bytes] of files) mod.FS.writeFile(`/run/${file}`, bytes);
-  mod.FS.chdir('/run');
-
-  // argv as C strings, argv[0] the program's name.
-  const argv = [name, ...args];
-  const pointers = argv.map((a) => {
-    const size = mod.lengthBytesUTF8(a) + 1;
-    const p = mod._malloc(size);
-    mod.stringToUTF8(a, p, size);
-    return p;
-  });
-  const argvArray = mod._malloc(4 * (argv.length + 1));
-  pointers.forEach((p, i) => mod.setValue(argvArray + 4 * i, p, 'i32'));
-  mod.setValue(argvArray + 4 * argv.length, 0, 'i32');
-
+  // Input from the start: keys pressed while the module loads are typed ahead.
   const stopListening = listenTo(canvas, host, options.onAltEnter ?? (() => {}));
   options.control?.((...fields) => host.send(...fields));
-  let code;
   try {
-    code = await mod.ccall('main', 'number', ['number', 'number'], [argv.length, argvArray], {
+    const { factory, wasm } = await moduleFactory(name);
+    const output = (text) => options.onOutput?.(text.replace(/\r/g, ''));
+    mod = await factory({
+      a000: host,
+      print: output,
+      printErr: output,
+      noInitialRun: true,
+      // The C library reads its environment once, as the module starts.
+      preRun: [(m) => Object.assign(m.ENV, { A000_CONSOLE: 'utf8', ...options.env })],
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
+        return {};
+      },
+    });
+    mod.FS.mkdir('/run');
+    for (const [file, bytes] of files) mod.FS.writeFile(`/run/${file}`, bytes);
+    mod.FS.chdir('/run');
+
+    // argv as C strings, argv[0] the program's name.
+    const argv = [name, ...args];
+    const pointers = argv.map((a) => {
+      const size = mod.lengthBytesUTF8(a) + 1;
+      const p = mod._malloc(size);
+      mod.stringToUTF8(a, p, size);
+      return p;
+    });
+    const argvArray = mod._malloc(4 * (argv.length + 1));
+    pointers.forEach((p, i) => mod.setValue(argvArray + 4 * i, p, 'i32'));
+    mod.setValue(argvArray + 4 * argv.length, 0, 'i32');
+    const code = await mod.ccall('main', 'number', ['number', 'number'], [argv.length, argvArray], {
       async: true,
     });
+
+    const written = new Map();
+    for (const file of mod.FS.readdir('/run')) {
+      if (file === '.' || file === '..') continue;
+      if (!mod.FS.isFile(mod.FS.stat(`/run/${file}`).mode)) continue;
+      const bytes = mod.FS.readFile(`/run/${file}`);
+      if (!sameBytes(bytes, files.get(file))) written.set(file, bytes);
+    }
+    return { code, written };
   } finally {
     stopListening();
     options.control?.(null);
   }
-  const written = new Map();
-  for (const file of mod.FS.readdir('/run')) {
-    if (file === '.' || file === '..') continue;
-    if (!mod.FS.isFile(mod.FS.stat(`/run/${file}`).mode)) continue;
-    const bytes = mod.FS.readFile(`/run/${file}`);
-    if (!sameBytes(bytes, files.get(file))) written.set(file, bytes);
-  }
-  return { code, written };
 }
