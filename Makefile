@@ -1,4 +1,4 @@
-# a000: make demo | make test | make deps | make | make bench
+# a000: make demo | make test | make deps | make | make bench | make web
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -9,9 +9,10 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libpng-dev libgif-dev zlib1g-dev libcli11-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   console-setup-linux xvfb xauth x11-apps xdotool imagemagick netpbm \
-  python3 python3-pil python3-numpy
+  python3 python3-pil python3-numpy \
+  emscripten chromium
 
-.PHONY: all deps bench-deps build test demo bench clean
+.PHONY: all deps bench-deps build test demo bench clean web web-page
 
 all: build
 
@@ -56,6 +57,29 @@ demo: deps $(BUILD)/CMakeCache.txt
 
 bench: bench-deps build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The web page: the programs built with emscripten into $(WEB_BUILD), and the page with
+# the demonstrations' files (from the native build's run directory) in $(WEB_DIST).
+# emscripten's optimiser needs NODE_PATH to find Debian's acorn.
+WEB_BUILD ?= build-wasm
+WEB_DIST ?= web/dist
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+web: deps build web-page
+	@echo "The page is in $(WEB_DIST); serve it with: python3 -m http.server -d $(WEB_DIST) 8000"
+
+$(WEB_BUILD)/CMakeCache.txt:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DA000_NATIVE_BUILD=$(abspath $(BUILD))
+
+web/node_modules/.package-lock.json: web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+
+# The page alone, over a native build that is already there (the browser test's step).
+web-page: $(WEB_BUILD)/CMakeCache.txt web/node_modules/.package-lock.json
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) \
+	  --target egademo vgademo framecut16 framecut256 sheet2pcx
+	node web/build.mjs $(WEB_BUILD)/bin $(BUILD)/run $(WEB_DIST)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,98 @@
+// The web page in headless Chromium: the CPU of the tab while framecut256 waits for a
+// key after its cut (10 s), the CPU of a run of vgademo's first 20 s, and what the
+// page transfers: everything it loads to start, then each program's module.
+//   usage: node bench/web/tab_cpu.mjs DIST   (after `make web`; DIST is web/dist)
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+const webDir = join(dirname(fileURLToPath(import.meta.url)), '../../web');
+const require = createRequire(join(webDir, 'package.json'));
+const { chromium } = require('playwright-core');
+const sirv = require('sirv');
+
+const dist = process.argv[2] ?? join(webDir, 'dist');
+const browserPath = process.env.A000_CHROMIUM ??
+  execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+
+const server = createServer(sirv(dist, { dev: true }));
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const browser = await chromium.launch({
+  executablePath: browserPath,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+const cdp = await page.context().newCDPSession(page);
+await cdp.send('Performance.enable');
+await cdp.send('Network.enable');
+let transferred = 0;
+cdp.on('Network.loadingFinished', (e) => (transferred += e.encodedDataLength));
+
+const taskSeconds = async () => {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration').value;
+};
+const browserCdp = await browser.newBrowserCDPSession();
+const rendererSeconds = async () => {
+  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === 'renderer').reduce((n, p) => n + p.cpuTime, 0);
+};
+// Over `ms` of real time, in per cent of one core: the tab's main-thread task time, and
+// the CPU time of the renderer processes (every thread of the tab).
+async function tabCpu(ms) {
+  const [t0, r0] = [await taskSeconds(), await rendererSeconds()];
+  const w0 = performance.now();
+  await page.waitForTimeout(ms);
+  const seconds = (performance.now() - w0) / 1000;
+  const [t1, r1] = [await taskSeconds(), await rendererSeconds()];
+  return `main thread ${((100 * (t1 - t0)) / seconds).toFixed(1)}%, renderer ${((100 * (r1 - r0)) / seconds).toFixed(1)}% of one core`;
+}
+
+await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+await page.waitForSelector('body[data-ready="1"]');
+const pageBytes = transferred;
+
+transferred = 0;
+page.evaluate(() => window.a000.run('framecut256', ['SHEET256.PCX', 'SPR']));
+await page.waitForFunction(() => document.getElementById('status').textContent.includes('running'));
+await page.waitForTimeout(2000); // the cut is done and the marks shown well before this
+const waiting = await tabCpu(10000);
+await page.keyboard.press('Enter');
+await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'));
+const cutterBytes = transferred;
+
+transferred = 0;
+page.evaluate(() => window.a000.run('vgademo'));
+await page.waitForFunction(() => document.getElementById('status').textContent.includes('running'));
+const demo = await tabCpu(20000);
+await page.keyboard.press('Escape');
+await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'));
+const demoBytes = transferred;
+
+await browser.close();
+server.close();
+
+const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
+console.log(`framecut256 waiting for a key   ${waiting}`);
+console.log(`vgademo, its first 20 s         ${demo}`);
+console.log(`transferred: page ${kb(pageBytes)}, framecut256 ${kb(cutterBytes)}, vgademo ${kb(demoBytes)}`);
+let raw = 0;
+let gz = 0;
+const walk = (dir) => {
+  for (const f of readdirSync(dir)) {
+    const p = join(dir, f);
+    if (statSync(p).isDirectory()) walk(p);
+    else {
+      const bytes = readFileSync(p);
+      raw += bytes.length;
+      gz += gzipSync(bytes).length;
+    }
+  }
+};
+walk(dist);
+console.log(`web/dist in all: ${kb(raw)}, ${kb(gz)} gzipped`);

@@ -1,0 +1,56 @@
+// The entry wrapper of every program in the web page: the settings come from the
+// environment the page gives the module, the host is the page's canvas, and every end
+// of a run (normal, a fatal path, a run-time error, the page's stop) leaves graphics,
+// stops the mouse driver's calls and flushes the console, as on the desktop.
+#include "platform/program.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "platform/host/script.h"
+#include "platform/machine.h"
+#include "web/web_host.h"
+
+namespace pc {
+
+int run_program(int argc, char** argv, std::string_view,
+                const std::function<int(std::span<char*> args)>& main) {
+  Settings settings;
+  std::unique_ptr<WebHost> host;
+  try {
+    settings = settings_from_env();
+    std::vector<ScriptEvent> script;
+    if (!settings.script.empty()) script = load_script(settings.script);
+    // The canvas is a window: the tick count starts at the time of day.
+    fill_from_wall_clock(settings, true);
+    host = std::make_unique<WebHost>(std::move(script), settings.max_speed);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  Machine m(settings);
+  MachineScope scope(m);
+  m.attach_host(*host);
+
+  int code = 0;
+  try {
+    code = main(std::span<char*>(argv + 1, argc > 1 ? size_t(argc - 1) : 0));
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  } catch (const HostError& e) {
+    m.flush_stdout();
+    std::fprintf(stderr, "%s\n", e.what());
+    code = 2;
+  }
+  try {
+    m.shut_down();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    if (code == 0) code = 2;
+  } catch (const ProgramExit&) {
+  }
+  return code;
+}
+
+}  // namespace pc

@@ -1,0 +1,209 @@
+// The page: runs the demonstrations, cuts dropped sheets with the cutters, and keeps
+// the files the user brings and the programs write (in memory, nowhere else).
+import './png.js';
+import { runProgram } from './run.js';
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const stage = $('stage');
+
+const packaged = new Map(); // the demonstrations' files, as shipped with the page
+const userFiles = new Map(); // files brought or written here; they hide packaged ones
+let running = null; // send(...) of the run under way
+let sheet = null; // { name, bytes } of the dropped sheet
+
+const status = (text) => ($('status').textContent = text);
+const message = (text) => {
+  const box = $('messages');
+  box.textContent += text + '\n';
+  box.scrollTop = box.scrollHeight;
+};
+
+// The canvas at 4:3 in the stage: the largest that fits, or a whole multiple of the
+// screen's width when that fills at least 7/8 of it, so that every column is as wide.
+function layout() {
+  const w0 = Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3);
+  const whole = Math.floor(w0 / canvas.width) * canvas.width;
+  const w = whole > 0 && whole * 8 >= w0 * 7 ? whole : Math.floor(w0);
+  canvas.style.width = `${w}px`;
+  canvas.style.height = `${Math.floor((w * 3) / 4)}px`;
+}
+new ResizeObserver(layout).observe(stage);
+canvas.addEventListener('screensize', layout);
+
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else stage.requestFullscreen();
+}
+
+function downloadUrl(bytes) {
+  return URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+}
+
+function download(name, bytes) {
+  const a = document.createElement('a');
+  a.href = downloadUrl(bytes);
+  a.download = name;
+  a.click();
+}
+
+function showFiles() {
+  const list = $('files');
+  list.replaceChildren();
+  for (const [name, bytes] of [...userFiles].sort()) {
+    const item = document.createElement('li');
+    const a = document.createElement('a');
+    a.href = downloadUrl(bytes);
+    a.download = name;
+    a.textContent = name;
+    item.append(a, ` (${bytes.length} bytes)`);
+    list.append(item);
+  }
+}
+
+function setRunning(send) {
+  running = send;
+  for (const id of ['run-egademo', 'run-vgademo', 'cut16', 'cut256', 'use-set'])
+    $(id).disabled = !!send || (id.startsWith('cut') && !sheet);
+  $('stop').disabled = !send;
+  $('snapshot').disabled = !send;
+}
+
+let snapshots = 0;
+
+// Runs a program on the page's files; resolves to its exit code.
+async function run(name, args = [], env = {}) {
+  const files = new Map([...packaged, ...userFiles]);
+  status(`${name} running`);
+  canvas.focus();
+  let result;
+  try {
+    result = await runProgram(canvas, name, args, files, {
+      env,
+      onOutput: message,
+      onFile: (file, bytes) => {
+        userFiles.set(file, bytes);
+        showFiles();
+        window.a000.onSnapshot?.(file, canvas);
+        if (file.startsWith('snapshot-')) download(file, bytes);
+      },
+      onAltEnter: toggleFullScreen,
+      control: setRunning,
+    });
+  } catch (e) {
+    status(`${name} stopped by a fault: ${e}`);
+    throw e;
+  }
+  const { code, written } = result;
+  for (const [file, bytes] of written) userFiles.set(file, bytes);
+  showFiles();
+  status(`${name} ended with exit code ${code}`);
+  return code;
+}
+
+function useSheet(name, bytes) {
+  sheet = { name, bytes };
+  $('sheet-name').textContent = `Sheet: ${name} (${bytes.length} bytes)`;
+  setRunning(running);
+}
+
+const isPng = (bytes) => bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e;
+
+// Cuts the sheet with a cutter: a PNG goes to SHEET.PCX first, as pcxconv would make it.
+async function cut(cutter) {
+  const spriteName = $('sprite-name').value.trim() || 'arrow';
+  const pcx = 'SHEET.PCX';
+  if (isPng(sheet.bytes)) {
+    userFiles.set(sheet.name, sheet.bytes);
+    if ((await run('sheet2pcx', [sheet.name, pcx])) !== 0) return;
+  } else {
+    userFiles.set(pcx, sheet.bytes);
+  }
+  const spriteFile = new RegExp(`^[A-Z]_${spriteName.replace(/[^\w]/g, '\\$&')}$`, 'i');
+  for (const name of [...userFiles.keys()]) if (spriteFile.test(name)) userFiles.delete(name);
+  message(`${cutter}: press a key when you have seen the marks.`);
+  await run(cutter, [pcx, spriteName]);
+  showCut(cutter, spriteName, [...userFiles.keys()].filter((n) => spriteFile.test(n)).sort());
+}
+
+function showCut(cutter, spriteName, names) {
+  const list = $('sprites');
+  list.replaceChildren();
+  const parts = names.map((n) => userFiles.get(n));
+  names.forEach((name, i) => {
+    const item = document.createElement('li');
+    const a = document.createElement('a');
+    a.href = downloadUrl(parts[i]);
+    a.download = name;
+    a.textContent = name;
+    item.append(a, ` (${parts[i].length} bytes)`);
+    list.append(item);
+  });
+  const joined = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  parts.reduce((at, p) => (joined.set(p, at), at + p.length), 0);
+  const setName = cutter === 'framecut16' ? 'PRILIP.SPR' : 'MOUSE256.SPR';
+  const demo = cutter === 'framecut16' ? 'egademo' : 'vgademo';
+  $('joined').href = downloadUrl(joined);
+  $('joined').download = `${spriteName.toUpperCase()}.SPR`;
+  $('use-set').textContent = `Run ${demo} with this set as ${setName}`;
+  $('use-set').onclick = () => {
+    userFiles.set(setName, joined);
+    showFiles();
+    run(demo);
+  };
+  $('cut-result').hidden = names.length === 0;
+}
+
+async function loadPackaged() {
+  const names = await (await fetch('files/index.json')).json();
+  await Promise.all(
+    names.map(async (name) => {
+      packaged.set(name, new Uint8Array(await (await fetch(`files/${name}`)).arrayBuffer()));
+    }),
+  );
+}
+
+$('run-egademo').onclick = () => run('egademo');
+$('run-vgademo').onclick = () => run('vgademo');
+$('stop').onclick = () => running?.('stop');
+$('snapshot').onclick = () => running?.('snap', `snapshot-${++snapshots}.png`);
+$('fullscreen').onclick = toggleFullScreen;
+$('cut16').onclick = () => cut('framecut16');
+$('cut256').onclick = () => cut('framecut256');
+
+async function takeFile(file) {
+  useSheet(file.name, new Uint8Array(await file.arrayBuffer()));
+}
+const drop = $('drop');
+drop.addEventListener('dragover', (e) => {
+  e.preventDefault();
+  drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (e) => {
+  e.preventDefault();
+  drop.classList.remove('over');
+  if (e.dataTransfer.files.length) takeFile(e.dataTransfer.files[0]);
+});
+$('sheet-file').addEventListener('change', (e) => {
+  if (e.target.files.length) takeFile(e.target.files[0]);
+});
+
+// For scripts driving the page: run a program with settings and files of one's own.
+window.a000 = {
+  run: async (name, args = [], env = {}, files = {}) => {
+    for (const [file, text] of Object.entries(files)) userFiles.set(file, new TextEncoder().encode(text));
+    return run(name, args, env);
+  },
+  onSnapshot: null,
+};
+
+canvas.tabIndex = 0;
+loadPackaged().then(
+  () => {
+    setRunning(null);
+    status('Ready: run a demonstration, or drop a sheet to cut.');
+    document.body.dataset.ready = '1';
+  },
+  (e) => status(`The demonstrations' files did not load: ${e}`),
+);

@@ -1,0 +1,161 @@
+// Runs one of the programs' modules in the page: a fresh module for every run, its
+// file system filled from the page's files before the run and read back after it,
+// the canvas as its screen and the page's keyboard and mouse as its input.
+
+const compiled = new Map(); // program name -> its compiled WebAssembly module
+
+async function moduleFactory(name) {
+  // Not a literal, so that the bundler leaves the modules to be loaded when run.
+  const url = new URL(`${name}.js`, document.baseURI).href;
+  const factory = (await import(url)).default;
+  if (!compiled.has(name)) {
+    compiled.set(name, WebAssembly.compileStreaming(fetch(`${name}.wasm`)));
+  }
+  return { factory, wasm: await compiled.get(name) };
+}
+
+// The canvas's side of the web host: draws what the module presents and hands it the
+// input that came since it last asked.
+class CanvasHost {
+  constructor(canvas, onFile) {
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d');
+    this.lines = [];
+    this.onFile = onFile;
+  }
+
+  draw(rgba, width, height) {
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+      this.canvas.dispatchEvent(new Event('screensize'));
+    }
+    this.context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+  }
+
+  poll() {
+    if (!this.lines.length) return null;
+    const text = this.lines.join('\n');
+    this.lines = [];
+    return text;
+  }
+
+  fileWritten(path) {
+    this.onFile(path);
+  }
+
+  send(...fields) {
+    this.lines.push(fields.join('\t'));
+  }
+}
+
+// The screen pixel under a point of the canvas, clamped to the edge pixels.
+function pixelAt(canvas, clientX, clientY) {
+  const r = canvas.getBoundingClientRect();
+  const at = (v, start, length, pixels) =>
+    Math.min(pixels - 1, Math.max(0, Math.floor(((v - start) * pixels) / length)));
+  return [at(clientX, r.left, r.width, canvas.width), at(clientY, r.top, r.height, canvas.height)];
+}
+
+// DOM buttons are 0 left, 1 middle, 2 right; the mouse driver's 0 left, 1 right, 2 middle.
+const driverButton = [0, 2, 1];
+
+function listenTo(canvas, host, onAltEnter) {
+  const onKey = (e) => {
+    if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey) return;
+    e.preventDefault();
+    if (e.key === 'Enter' && e.altKey) {
+      if (!e.repeat) onAltEnter();
+      return;
+    }
+    host.send('key', e.key, e.code);
+  };
+  const onMove = (e) => host.send('mouse', ...pixelAt(canvas, e.clientX, e.clientY));
+  const onButton = (e) => {
+    if (driverButton[e.button] === undefined) return;
+    e.preventDefault();
+    onMove(e);
+    host.send('button', driverButton[e.button], e.type === 'pointerdown' ? 1 : 0);
+  };
+  const noMenu = (e) => e.preventDefault();
+  document.addEventListener('keydown', onKey);
+  canvas.addEventListener('pointermove', onMove);
+  canvas.addEventListener('pointerdown', onButton);
+  canvas.addEventListener('pointerup', onButton);
+  canvas.addEventListener('contextmenu', noMenu);
+  return () => {
+    document.removeEventListener('keydown', onKey);
+    canvas.removeEventListener('pointermove', onMove);
+    canvas.removeEventListener('pointerdown', onButton);
+    canvas.removeEventListener('pointerup', onButton);
+    canvas.removeEventListener('contextmenu', noMenu);
+  };
+}
+
+function sameBytes(a, b) {
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// Runs `name` with `args` in the folder /run holding `files` (a Map of name -> bytes).
+// Returns the exit code and the files the run wrote or changed. `options`: env (the
+// A000_* settings), onOutput(line), onFile(name, bytes) for a snapshot as it is
+// written, onAltEnter(), and control, which receives send(...) for the page's own
+// input ("stop", "snap NAME") while the run lasts.
+export async function runProgram(canvas, name, args, files, options) {
+  let mod = null;
+  const host = new CanvasHost(canvas, (path) => {
+    const bytes = mod.FS.readFile(path);
+    options.onFile?.(path.replace(/^.*\//, ''), bytes);
+  });
+  // Input from the start: keys pressed while the module loads are typed ahead.
+  const stopListening = listenTo(canvas, host, options.onAltEnter ?? (() => {}));
+  options.control?.((...fields) => host.send(...fields));
+  try {
+    const { factory, wasm } = await moduleFactory(name);
+    const output = (text) => options.onOutput?.(text.replace(/\r/g, ''));
+    mod = await factory({
+      a000: host,
+      print: output,
+      printErr: output,
+      noInitialRun: true,
+      // The C library reads its environment once, as the module starts.
+      preRun: [(m) => Object.assign(m.ENV, { A000_CONSOLE: 'utf8', ...options.env })],
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
+        return {};
+      },
+    });
+    mod.FS.mkdir('/run');
+    for (const [file, bytes] of files) mod.FS.writeFile(`/run/${file}`, bytes);
+    mod.FS.chdir('/run');
+
+    // argv as C strings, argv[0] the program's name.
+    const argv = [name, ...args];
+    const pointers = argv.map((a) => {
+      const size = mod.lengthBytesUTF8(a) + 1;
+      const p = mod._malloc(size);
+      mod.stringToUTF8(a, p, size);
+      return p;
+    });
+    const argvArray = mod._malloc(4 * (argv.length + 1));
+    pointers.forEach((p, i) => mod.setValue(argvArray + 4 * i, p, 'i32'));
+    mod.setValue(argvArray + 4 * argv.length, 0, 'i32');
+    const code = await mod.ccall('main', 'number', ['number', 'number'], [argv.length, argvArray], {
+      async: true,
+    });
+
+    const written = new Map();
+    for (const file of mod.FS.readdir('/run')) {
+      if (file === '.' || file === '..') continue;
+      if (!mod.FS.isFile(mod.FS.stat(`/run/${file}`).mode)) continue;
+      const bytes = mod.FS.readFile(`/run/${file}`);
+      if (!sameBytes(bytes, files.get(file))) written.set(file, bytes);
+    }
+    return { code, written };
+  } finally {
+    stopListening();
+    options.control?.(null);
+  }
+}
