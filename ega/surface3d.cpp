@@ -39,8 +39,6 @@ constexpr uint32_t kPlaneSideCost = 3 * Mul + 3 * Add + Cmp;
 constexpr uint32_t kLengthCost = 3 * Mul + 2 * Add + Sqrt;
 constexpr uint32_t kCosAngleCost = (3 * Mul + 2 * Add) + 2 * kLengthCost + Mul + Div;
 constexpr uint32_t kShadeLevelCost = Mul + Sub + Round;
-constexpr uint32_t kShadeCost =
-    kPlaneCost + kLightVectorCost + 2 * kPlaneSideCost + kCosAngleCost + kShadeLevelCost;
 
 // Charges hundredths of an addition; the fractions carry over to the next charge.
 void charge(uint32_t hundredths) {
