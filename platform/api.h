@@ -57,6 +57,14 @@ inline void pokew(FarPtr p, uint16_t v) {
   machine().write8(p.linear(), uint8_t(v));
   machine().write8((p + 1).linear(), uint8_t(v >> 8));
 }
+// Plain memory for a package loop: see Machine::linear_run. The loop charges the
+// virtual time of the bytes it read and wrote.
+inline Machine::LinearRun linear_run(FarPtr p, uint32_t n) {
+  return machine().linear_run(p, n);
+}
+inline void charge(uint64_t ns) {
+  machine().clock.charge(ns);
+}
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
   machine().copy(src, dst, n);

@@ -122,6 +122,17 @@ class Machine {
     }
     write8_slow(a, v);
   }
+  // A run of n bytes from p that the CPU reaches as plain memory: inside one segment
+  // and one region, conventional RAM (text memory included) or the A000h window in
+  // mode 13h. Reads and writes there are no interrupt points, so a loop of a package
+  // may work on the host bytes and charge the virtual time of what it read and wrote
+  // (read_ns and write_ns a byte) in bulk. No bytes when the run needs the
+  // byte-by-byte path: the BIOS data area, the ROM, a planar window, a segment wrap.
+  struct LinearRun {
+    uint8_t* bytes = nullptr;
+    uint32_t read_ns = 0, write_ns = 0;
+  };
+  LinearRun linear_run(FarPtr p, uint32_t n);
   // Move with the semantics of an overlapping-safe block move; offsets wrap per segment.
   void copy(FarPtr src, FarPtr dst, uint16_t n);
   void fill(FarPtr dst, uint16_t n, uint8_t v);

@@ -36,6 +36,21 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 }  // namespace
 
+Machine::LinearRun Machine::linear_run(FarPtr p, uint32_t n) {
+  const uint32_t a = p.linear();
+  if (n == 0 || p.off + n > 0x10000u || n > region_end(a) - a) return {};
+  switch (region_of(a)) {
+    case Region::Ram:
+      return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    case Region::Video:
+      if (adapter.mode != VideoMode::Vga) return {};
+      return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
+              profile_.video_write_ns};
+    default:
+      return {};
+  }
+}
+
 uint8_t Machine::read8_slow(uint32_t a) {
   switch (region_of(a)) {
     case Region::Video:
@@ -147,9 +162,9 @@ void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
-    if (region_of(d) == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memcpy(&ram_[d], data, run);
+    if (const LinearRun to = linear_run(dst, run); to.bytes) {
+      clock.charge(uint64_t(to.write_ns) * run);
+      std::memcpy(to.bytes, data, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, data[i]);
     }
@@ -163,9 +178,9 @@ void Machine::read_block(FarPtr src, uint8_t* out, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(src, src, n);
     const uint32_t s = src.linear();
-    if (region_of(s) == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memcpy(out, &ram_[s], run);
+    if (const LinearRun from = linear_run(src, run); from.bytes) {
+      clock.charge(uint64_t(from.read_ns) * run);
+      std::memcpy(out, from.bytes, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) out[i] = read8(s + i);
     }

@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ static_assert(offsetof(PcxHeader, NPlanes) == 65 && offsetof(PcxHeader, BytesPer
 
 // The state of one decoding pass.
 //
-// The decoder runs over the bytes of each load as one run in conventional memory,
+// The decoder runs over the bytes of each load as one run of plain memory,
 // and builds each plane line in a host buffer that it writes to the target in one
 // piece per stretch of written pixels. Memory reads and writes are not interrupt
 // points, so the model sees the same work as byte-by-byte access: the reads of the
@@ -236,8 +237,13 @@ class PcxReader {
   template <class>
   friend struct Pcx256;
 
-  // The bytes of the load, where the heap keeps them: a run in conventional memory.
-  const uint8_t* LoadBytes() { return pc::machine().ram() + Buffer.linear(); }
+  // The bytes of the load, where the heap keeps them: plain conventional memory.
+  const uint8_t* LoadBytes() {
+    const pc::Machine::LinearRun load = pc::linear_run(Buffer, BufferSize);
+    if (!load.bytes) std::abort();  // a heap block always is
+    read_ns_ = load.read_ns;
+    return load.bytes;
+  }
 
   // The columns of the current row that lie inside the target.
   void StartRow() {
@@ -260,7 +266,7 @@ class PcxReader {
   // charged, one conventional-memory read a byte, and the plane line decoded so far
   // is in the target.
   void Settle(uint32_t pos, uint32_t column) {
-    pc::machine().clock.charge(uint64_t(pos - BufferPos) * pc::machine().profile().ram_ns);
+    pc::charge(uint64_t(pos - BufferPos) * read_ns_);
     BufferPos = uint16_t(pos);
     Column = uint16_t(column);
     WritePending(column);
@@ -274,6 +280,7 @@ class PcxReader {
   uint16_t visible_ = 0;       // columns of the current row inside the target
   std::vector<uint8_t> line_;  // the plane line being decoded, 8 bytes past BytesPerLine at least
   uint32_t pending_from_ = 0;  // first column of line_ not yet in the target
+  uint32_t read_ns_ = 0;       // one byte read from the buffer
 };
 
 // The unit's operations.
