@@ -12,7 +12,6 @@
 namespace pc {
 namespace {
 
-Machine* g_current = nullptr;
 uint64_t g_next_serial = 1;
 
 // Where vector 33h points for each kind of mouse set-up: a resident driver's entry,
@@ -39,22 +38,16 @@ NoHost g_no_host;
 
 }  // namespace
 
-Machine& machine() {
-  if (!g_current) {
-    std::fputs("a000: the modelled PC was reached with no machine current\n", stderr);
-    std::abort();
-  }
-  return *g_current;
-}
-bool has_machine() {
-  return g_current != nullptr;
+void detail::no_machine() {
+  std::fputs("a000: the modelled PC was reached with no machine current\n", stderr);
+  std::abort();
 }
 
-MachineScope::MachineScope(Machine& m) : previous_(g_current) {
-  g_current = &m;
+MachineScope::MachineScope(Machine& m) : previous_(detail::current_machine) {
+  detail::current_machine = &m;
 }
 MachineScope::~MachineScope() {
-  g_current = previous_;
+  detail::current_machine = previous_;
 }
 
 Machine::Machine(const Settings& settings)

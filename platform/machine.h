@@ -263,10 +263,22 @@ class Machine {
   ShownScreen screen_;
 };
 
+namespace detail {
+// The machine a MachineScope made current; every access of a package goes through it.
+inline Machine* current_machine = nullptr;
+[[noreturn]] void no_machine();
+}  // namespace detail
+
 // The current machine. Reaching it with none current is a programming error that
 // ends the process with a message, in every build.
-Machine& machine();
-bool has_machine();
+inline Machine& machine() {
+  if (!detail::current_machine) [[unlikely]]
+    detail::no_machine();
+  return *detail::current_machine;
+}
+inline bool has_machine() {
+  return detail::current_machine != nullptr;
+}
 
 // Makes a machine current for its lifetime (a program run or a test).
 class MachineScope {
