@@ -73,6 +73,20 @@ inline void fill_far(FarPtr dst, uint16_t n, uint8_t v) {
   machine().fill(dst, n, v);
 }
 
+// A program's polling loop: poll() until it gives true. The poll may change nothing,
+// in the model or outside it, but the virtual time its reads cost. Polls that cannot
+// see a change are not run one by one (Machine::skip_polls): the loop ends at the
+// same virtual time, frame for frame, as polling every one would.
+template <class Poll>
+void poll_until(Poll&& poll) {
+  Machine& m = machine();
+  for (;;) {
+    const uint64_t start = m.clock.now_ns, services = m.services();
+    if (poll()) return;
+    if (m.services() == services) m.skip_polls(start);
+  }
+}
+
 // Software interrupts and the interrupt flag.
 inline void intr(uint8_t n, Regs& r) {
   machine().interrupt(n, r);

@@ -139,6 +139,7 @@ void Machine::reschedule() {
 }
 
 void Machine::service() {
+  ++services_;
   if (interrupt_requested_.load() && !shut_down_) {
     interrupt_requested_.store(false);
     halt(130);
@@ -248,8 +249,23 @@ void Machine::snapshot(const std::string& path) const {
   host_->snapshot(path, shown_screen());
 }
 
+void Machine::skip_polls(uint64_t start_ns) {
+  const uint64_t now = clock.now_ns, poll_ns = now - start_ns;
+  if (poll_ns == 0 || now < start_ns) return;
+  const uint64_t limit = std::min({next_service_ns_.load(std::memory_order_relaxed),
+                                   Clock::time_of_tick(Clock::ticks_at(start_ns) + 1),
+                                   Clock::retrace_edge_after(start_ns)});
+  if (limit <= now) return;
+  clock.now_ns = now + (limit - now - 1) / poll_ns * poll_ns;
+}
+
 void Machine::refresh_bios_data() {
-  const uint64_t total = start_ticks_ + clock.ticks_elapsed();
+  // Programs read the tick count in polling loops: within one tick it stands as it is.
+  if (clock.now_ns >= tick_from_ns_ && clock.now_ns < tick_until_ns_) return;
+  const uint64_t ticks = clock.ticks_elapsed();
+  tick_from_ns_ = Clock::time_of_tick(ticks);
+  tick_until_ns_ = Clock::time_of_tick(ticks + 1);
+  const uint64_t total = start_ticks_ + ticks;
   const uint64_t days = total / kTicksPerDay;
   if (days != days_seen_) {
     days_seen_ = days;

@@ -153,6 +153,15 @@ class Machine {
   void interrupt_point() {
     if (clock.now_ns >= next_service_ns_.load(std::memory_order_relaxed)) service();
   }
+  // How many times interrupt points have served input, retraces and the like.
+  uint64_t services() const { return services_; }
+  // Called by a loop that only polls (the tick count, the retrace bit), after a poll
+  // that began at start_ns found nothing and was served no interrupt point. Virtual
+  // time runs on by as many whole polls of the same length as cannot see a change:
+  // none reaches the next tick, the next edge of the retrace pulse, or the next
+  // interrupt point due. The loop's next poll then finds what polling all the way
+  // would have found, at the same virtual time.
+  void skip_polls(uint64_t start_ns);
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
   // Hands one input event to the model now, as an interrupt point does.
@@ -222,6 +231,7 @@ class Machine {
   void reschedule();
   void present();
   void refresh_bios_data();
+  void invalidate_bios_data() { tick_until_ns_ = 0; }
   bool can_deliver() const { return interrupts_enabled_ && !in_interrupt_; }
 
   // bios.cpp
@@ -252,6 +262,9 @@ class Machine {
   bool in_interrupt_ = false;
   bool shut_down_ = false;
 
+  uint64_t services_ = 0;
+  // The BIOS tick count in memory holds from tick_from_ns_ until tick_until_ns_.
+  uint64_t tick_from_ns_ = 0, tick_until_ns_ = 0;
   uint32_t start_ticks_ = 0;
   uint64_t days_seen_ = 0;
   bool midnight_flag_ = false;

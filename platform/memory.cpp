@@ -81,6 +81,11 @@ void Machine::write8_slow(uint32_t a, uint8_t v) {
       return;
     case Region::Rom:
       return;
+    case Region::Low:
+      // A write to the tick count or the midnight flag lasts until the next read, which
+      // sets them from the clock again.
+      if (a >= 0x46C && a <= 0x470) invalidate_bios_data();
+      [[fallthrough]];
     default:
       clock.charge(profile_.ram_ns);
       ram_[a] = v;

@@ -39,11 +39,11 @@ void get_mem_checked(pc::FarPtr& p, uint32_t size) {
 // to 0 at midnight; a count below LastTick can only mean that, and ends the wait.
 void wait_ticks_past(int32_t ticks) {
   const int32_t last = screen256().LastTick;
-  for (;;) {
+  pc::poll_until([&] {
     const int32_t now = ReadTicks256();
     const int32_t elapsed = int32_t(uint32_t(now) - uint32_t(last));  // signed, as 32-bit wraps
-    if (elapsed > ticks || now < last) return;
-  }
+    return elapsed > ticks || now < last;
+  });
 }
 
 // One step of a fade: the palette at k/64 of its brightness, shown at the next tick.
@@ -211,8 +211,8 @@ void SetDac256(const Palette256& palette) {
   pc::cli();
   // Half the table per vertical retrace, so that no colour changes while it is drawn.
   for (size_t half = 0; half < 2; ++half) {
-    while (!(pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace)) {
-    }
+    pc::poll_until(
+        [] { return (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) != 0; });
     for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(pc::port::kDacData, palette[i]);
   }
   pc::sti();
