@@ -23,7 +23,7 @@ constexpr FarPtr kIretStub{0xF000, 0xFF53};
 class NoHost final : public Host {
  public:
   bool wants_frames() const override { return false; }
-  void present(const ShownScreen&, uint64_t) override {}
+  void present(const ShownScreen&, uint64_t, bool) override {}
   void take_input(uint64_t, std::vector<InputEvent>&) override {}
   uint64_t next_input_ns() const override { return UINT64_MAX; }
   bool paced() const override { return false; }
@@ -99,6 +99,7 @@ Machine::~Machine() = default;
 void Machine::attach_host(Host& host) {
   host_ = &host;
   next_present_ns_ = clock.now_ns;
+  shown_state_.clear();  // the new host has been shown nothing
   reschedule();
 }
 
@@ -170,9 +171,15 @@ void Machine::deliver_pending() {
   pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(done));
 }
 
+// The screen is built only when what it is made of changed since the last presentation.
 void Machine::present() {
-  adapter.shown_screen(screen_);
-  host_->present(screen_, clock.now_ns);
+  adapter.shown_state(next_shown_state_);
+  const bool changed = next_shown_state_ != shown_state_;
+  if (changed) {
+    std::swap(shown_state_, next_shown_state_);
+    adapter.shown_screen(screen_);
+  }
+  host_->present(screen_, clock.now_ns, changed);
 }
 
 KeyStroke Machine::wait_key() {

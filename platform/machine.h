@@ -274,6 +274,8 @@ class Machine {
   std::string captured_;
   std::string stdout_buffer_;
   ShownScreen screen_;
+  // What the screen presented last was made of (Adapter::shown_state), and the same now.
+  std::vector<uint8_t> shown_state_, next_shown_state_;
 };
 
 namespace detail {
