@@ -132,7 +132,17 @@ class Machine {
     uint8_t* bytes = nullptr;
     uint32_t read_ns = 0, write_ns = 0;
   };
-  LinearRun linear_run(FarPtr p, uint32_t n);
+  LinearRun linear_run(FarPtr p, uint32_t n) {
+    const uint32_t a = p.linear();
+    if (n == 0 || p.off + n > 0x10000u) return {};
+    if (a >= 0x500 && a + n <= kVideoWindow) return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter.mode == VideoMode::Vga)
+      return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
+              profile_.video_write_ns};
+    if (a >= kVideoWindow + 0x10000 && a + n <= kRomStart)
+      return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    return {};
+  }
   // Move with the semantics of an overlapping-safe block move; offsets wrap per segment.
   void copy(FarPtr src, FarPtr dst, uint16_t n);
   void fill(FarPtr dst, uint16_t n, uint8_t v);

@@ -36,21 +36,6 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 }  // namespace
 
-Machine::LinearRun Machine::linear_run(FarPtr p, uint32_t n) {
-  const uint32_t a = p.linear();
-  if (n == 0 || p.off + n > 0x10000u || n > region_end(a) - a) return {};
-  switch (region_of(a)) {
-    case Region::Ram:
-      return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
-    case Region::Video:
-      if (adapter.mode != VideoMode::Vga) return {};
-      return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
-              profile_.video_write_ns};
-    default:
-      return {};
-  }
-}
-
 uint8_t Machine::read8_slow(uint32_t a) {
   switch (region_of(a)) {
     case Region::Video:

@@ -105,11 +105,13 @@ void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
     for (int32_t row = 0; row < h; ++row) {
       const uint8_t* in = sprite.bytes + row * w0;
       uint8_t* out = dest.bytes + row * W;
+      uint32_t row_written = 0;
       for (int32_t i = 0; i < w; ++i) {
         const uint8_t c = in[i];
         out[i] = c != 0 ? c : out[i];
-        written += c != 0;
+        row_written += c != 0;
       }
+      written += row_written;
     }
     pc::charge(uint64_t(h) * uint64_t(w) * sprite.read_ns + written * dest.write_ns);
     return;
