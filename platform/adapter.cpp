@@ -243,6 +243,23 @@ uint8_t Adapter::planar_pixel(uint16_t start, int x, int y) const {
                  (w >> (bit + 24 - 3) & 8));
 }
 
+void Adapter::shown_state(std::vector<uint8_t>& out) const {
+  out.assign(1, uint8_t(mode));
+  if (mode == VideoMode::Text) return;
+  out.insert(out.end(), dac.begin(), dac.end());
+  if (mode == VideoMode::Vga) {
+    out.insert(out.end(), bytes(), bytes() + 64000);
+    return;
+  }
+  out.insert(out.end(), attr.begin(), attr.end());
+  // The 350 rows of 80 addresses from the display start, which wraps at 64 K.
+  const uint16_t start = display_start();
+  const size_t first = std::min<size_t>(28000, 65536 - start);
+  const auto* words = reinterpret_cast<const uint8_t*>(planes.data());
+  out.insert(out.end(), words + size_t(start) * 4, words + (size_t(start) + first) * 4);
+  out.insert(out.end(), words, words + (28000 - first) * 4);
+}
+
 void Adapter::shown_screen(ShownScreen& out) const {
   out.palette.fill({});
   if (mode == VideoMode::Vga) {

@@ -91,6 +91,9 @@ struct Adapter {
   uint8_t planar_pixel(uint16_t start, int x, int y) const;
   // What the monitor shows now.
   void shown_screen(ShownScreen& out) const;
+  // The registers and memory that the shown screen is made of, as bytes: equal bytes
+  // give an equal shown screen.
+  void shown_state(std::vector<uint8_t>& out) const;
 };
 
 }  // namespace pc

@@ -57,12 +57,34 @@ inline void pokew(FarPtr p, uint16_t v) {
   machine().write8(p.linear(), uint8_t(v));
   machine().write8((p + 1).linear(), uint8_t(v >> 8));
 }
+// Plain memory for a package loop: see Machine::linear_run. The loop charges the
+// virtual time of the bytes it read and wrote.
+inline Machine::LinearRun linear_run(FarPtr p, uint32_t n) {
+  return machine().linear_run(p, n);
+}
+inline void charge(uint64_t ns) {
+  machine().clock.charge(ns);
+}
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
   machine().copy(src, dst, n);
 }
 inline void fill_far(FarPtr dst, uint16_t n, uint8_t v) {
   machine().fill(dst, n, v);
+}
+
+// A program's polling loop: poll() until it gives true. The poll may change nothing,
+// in the model or outside it, but the virtual time its reads cost. Polls that cannot
+// see a change are not run one by one (Machine::skip_polls): the loop ends at the
+// same virtual time, frame for frame, as polling every one would.
+template <class Poll>
+void poll_until(Poll&& poll) {
+  Machine& m = machine();
+  for (;;) {
+    const uint64_t start = m.clock.now_ns, services = m.services();
+    if (poll()) return;
+    if (m.services() == services) m.skip_polls(start);
+  }
 }
 
 // Software interrupts and the interrupt flag.

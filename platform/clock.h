@@ -39,9 +39,16 @@ struct Clock {
   bool in_retrace() const { return now_ns % kFramePeriodNs < kRetracePulseNs; }
   // Start of the next retrace pulse after now.
   uint64_t next_retrace_ns() const { return (now_ns / kFramePeriodNs + 1) * kFramePeriodNs; }
+  // The first moment after t at which the retrace bit changes.
+  static uint64_t retrace_edge_after(uint64_t t) {
+    const uint64_t frame_start = t - t % kFramePeriodNs;
+    return t - frame_start < kRetracePulseNs ? frame_start + kRetracePulseNs
+                                             : frame_start + kFramePeriodNs;
+  }
   // Ticks elapsed since virtual time 0.
-  uint64_t ticks_elapsed() const {
-    return uint64_t((uint128_t)now_ns * 1193182u / (65536ull * 1'000'000'000ull));
+  uint64_t ticks_elapsed() const { return ticks_at(now_ns); }
+  static uint64_t ticks_at(uint64_t t) {
+    return uint64_t((uint128_t)t * 1193182u / (65536ull * 1'000'000'000ull));
   }
   // Virtual time at which the given number of ticks have elapsed.
   static uint64_t time_of_tick(uint64_t ticks) {

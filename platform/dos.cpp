@@ -165,19 +165,28 @@ DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_read) return {0, kAccessDenied};
-  std::vector<uint8_t> data(count);
+  // The file's bytes go straight into a buffer of plain memory, through a host
+  // buffer anywhere else; the model is charged the same for both.
+  const Machine::LinearRun direct = machine().linear_run(buffer, count);
+  std::vector<uint8_t> staging(direct.bytes ? 0 : count);
+  uint8_t* const data = direct.bytes ? direct.bytes : staging.data();
   size_t got = 0;
+  uint16_t error = 0;
   while (got < count) {
-    const ssize_t n = ::read(f->fd, data.data() + got, count - got);
+    const ssize_t n = ::read(f->fd, data + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return {uint32_t(got), kReadFault};
+      error = kReadFault;
+      break;
     }
     if (n == 0) break;
     got += size_t(n);
   }
-  machine().write_block(buffer, data.data(), uint32_t(got));
-  return {uint32_t(got), 0};
+  if (direct.bytes)
+    machine().clock.charge(uint64_t(direct.write_ns) * got);
+  else if (!error)
+    machine().write_block(buffer, data, uint32_t(got));
+  return {uint32_t(got), error};
 }
 
 DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {

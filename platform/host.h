@@ -30,9 +30,11 @@ class Host {
 
   // Whether the machine presents the shown screen at every virtual retrace.
   virtual bool wants_frames() const = 0;
-  // A virtual retrace began at now_ns showing this screen. A paced host may sleep
-  // here until real time has caught up with now_ns.
-  virtual void present(const ShownScreen& screen, uint64_t now_ns) = 0;
+  // A virtual retrace began at now_ns showing this screen; `changed` is false when it
+  // is the screen presented last, nothing shown having changed since, and the host
+  // need not show it anew. A paced host may sleep here until real time has caught
+  // up with now_ns.
+  virtual void present(const ShownScreen& screen, uint64_t now_ns, bool changed) = 0;
 
   // Appends, in order, the input events due by now_ns that were not taken before.
   virtual void take_input(uint64_t now_ns, std::vector<InputEvent>& out) = 0;

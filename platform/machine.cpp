@@ -12,7 +12,6 @@
 namespace pc {
 namespace {
 
-Machine* g_current = nullptr;
 uint64_t g_next_serial = 1;
 
 // Where vector 33h points for each kind of mouse set-up: a resident driver's entry,
@@ -24,7 +23,7 @@ constexpr FarPtr kIretStub{0xF000, 0xFF53};
 class NoHost final : public Host {
  public:
   bool wants_frames() const override { return false; }
-  void present(const ShownScreen&, uint64_t) override {}
+  void present(const ShownScreen&, uint64_t, bool) override {}
   void take_input(uint64_t, std::vector<InputEvent>&) override {}
   uint64_t next_input_ns() const override { return UINT64_MAX; }
   bool paced() const override { return false; }
@@ -39,22 +38,16 @@ NoHost g_no_host;
 
 }  // namespace
 
-Machine& machine() {
-  if (!g_current) {
-    std::fputs("a000: the modelled PC was reached with no machine current\n", stderr);
-    std::abort();
-  }
-  return *g_current;
-}
-bool has_machine() {
-  return g_current != nullptr;
+void detail::no_machine() {
+  std::fputs("a000: the modelled PC was reached with no machine current\n", stderr);
+  std::abort();
 }
 
-MachineScope::MachineScope(Machine& m) : previous_(g_current) {
-  g_current = &m;
+MachineScope::MachineScope(Machine& m) : previous_(detail::current_machine) {
+  detail::current_machine = &m;
 }
 MachineScope::~MachineScope() {
-  g_current = previous_;
+  detail::current_machine = previous_;
 }
 
 Machine::Machine(const Settings& settings)
@@ -106,6 +99,7 @@ Machine::~Machine() = default;
 void Machine::attach_host(Host& host) {
   host_ = &host;
   next_present_ns_ = clock.now_ns;
+  shown_state_.clear();  // the new host has been shown nothing
   reschedule();
 }
 
@@ -146,6 +140,7 @@ void Machine::reschedule() {
 }
 
 void Machine::service() {
+  ++services_;
   if (interrupt_requested_.load() && !shut_down_) {
     interrupt_requested_.store(false);
     halt(130);
@@ -176,9 +171,15 @@ void Machine::deliver_pending() {
   pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(done));
 }
 
+// The screen is built only when what it is made of changed since the last presentation.
 void Machine::present() {
-  adapter.shown_screen(screen_);
-  host_->present(screen_, clock.now_ns);
+  adapter.shown_state(next_shown_state_);
+  const bool changed = next_shown_state_ != shown_state_;
+  if (changed) {
+    std::swap(shown_state_, next_shown_state_);
+    adapter.shown_screen(screen_);
+  }
+  host_->present(screen_, clock.now_ns, changed);
 }
 
 KeyStroke Machine::wait_key() {
@@ -255,8 +256,23 @@ void Machine::snapshot(const std::string& path) const {
   host_->snapshot(path, shown_screen());
 }
 
+void Machine::skip_polls(uint64_t start_ns) {
+  const uint64_t now = clock.now_ns, poll_ns = now - start_ns;
+  if (poll_ns == 0 || now < start_ns) return;
+  const uint64_t limit = std::min({next_service_ns_.load(std::memory_order_relaxed),
+                                   Clock::time_of_tick(Clock::ticks_at(start_ns) + 1),
+                                   Clock::retrace_edge_after(start_ns)});
+  if (limit <= now) return;
+  clock.now_ns = now + (limit - now - 1) / poll_ns * poll_ns;
+}
+
 void Machine::refresh_bios_data() {
-  const uint64_t total = start_ticks_ + clock.ticks_elapsed();
+  // Programs read the tick count in polling loops: within one tick it stands as it is.
+  if (clock.now_ns >= tick_from_ns_ && clock.now_ns < tick_until_ns_) return;
+  const uint64_t ticks = clock.ticks_elapsed();
+  tick_from_ns_ = Clock::time_of_tick(ticks);
+  tick_until_ns_ = Clock::time_of_tick(ticks + 1);
+  const uint64_t total = start_ticks_ + ticks;
   const uint64_t days = total / kTicksPerDay;
   if (days != days_seen_) {
     days_seen_ = days;

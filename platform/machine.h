@@ -123,6 +123,27 @@ class Machine {
     }
     write8_slow(a, v);
   }
+  // A run of n bytes from p that the CPU reaches as plain memory: inside one segment
+  // and one region, conventional RAM (text memory included) or the A000h window in
+  // mode 13h. Reads and writes there are no interrupt points, so a loop of a package
+  // may work on the host bytes and charge the virtual time of what it read and wrote
+  // (read_ns and write_ns a byte) in bulk. No bytes when the run needs the
+  // byte-by-byte path: the BIOS data area, the ROM, a planar window, a segment wrap.
+  struct LinearRun {
+    uint8_t* bytes = nullptr;
+    uint32_t read_ns = 0, write_ns = 0;
+  };
+  LinearRun linear_run(FarPtr p, uint32_t n) {
+    const uint32_t a = p.linear();
+    if (n == 0 || p.off + n > 0x10000u) return {};
+    if (a >= 0x500 && a + n <= kVideoWindow) return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter.mode == VideoMode::Vga)
+      return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
+              profile_.video_write_ns};
+    if (a >= kVideoWindow + 0x10000 && a + n <= kRomStart)
+      return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    return {};
+  }
   // Move with the semantics of an overlapping-safe block move; offsets wrap per segment.
   void copy(FarPtr src, FarPtr dst, uint16_t n);
   void fill(FarPtr dst, uint16_t n, uint8_t v);
@@ -147,6 +168,15 @@ class Machine {
   // in slices that end where a service falls due, so input, the mouse event routine
   // and presentations happen at the virtual times they fall on during it.
   void compute(uint64_t ns);
+  // How many times interrupt points have served input, retraces and the like.
+  uint64_t services() const { return services_; }
+  // Called by a loop that only polls (the tick count, the retrace bit), after a poll
+  // that began at start_ns found nothing and was served no interrupt point. Virtual
+  // time runs on by as many whole polls of the same length as cannot see a change:
+  // none reaches the next tick, the next edge of the retrace pulse, or the next
+  // interrupt point due. The loop's next poll then finds what polling all the way
+  // would have found, at the same virtual time.
+  void skip_polls(uint64_t start_ns);
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
   // Hands one input event to the model now, as an interrupt point does.
@@ -216,6 +246,7 @@ class Machine {
   void reschedule();
   void present();
   void refresh_bios_data();
+  void invalidate_bios_data() { tick_until_ns_ = 0; }
   bool can_deliver() const { return interrupts_enabled_ && !in_interrupt_; }
 
   // bios.cpp
@@ -246,6 +277,9 @@ class Machine {
   bool in_interrupt_ = false;
   bool shut_down_ = false;
 
+  uint64_t services_ = 0;
+  // The BIOS tick count in memory holds from tick_from_ns_ until tick_until_ns_.
+  uint64_t tick_from_ns_ = 0, tick_until_ns_ = 0;
   uint32_t start_ticks_ = 0;
   uint64_t days_seen_ = 0;
   bool midnight_flag_ = false;
@@ -255,12 +289,26 @@ class Machine {
   std::string captured_;
   std::string stdout_buffer_;
   ShownScreen screen_;
+  // What the screen presented last was made of (Adapter::shown_state), and the same now.
+  std::vector<uint8_t> shown_state_, next_shown_state_;
 };
+
+namespace detail {
+// The machine a MachineScope made current; every access of a package goes through it.
+inline Machine* current_machine = nullptr;
+[[noreturn]] void no_machine();
+}  // namespace detail
 
 // The current machine. Reaching it with none current is a programming error that
 // ends the process with a message, in every build.
-Machine& machine();
-bool has_machine();
+inline Machine& machine() {
+  if (!detail::current_machine) [[unlikely]]
+    detail::no_machine();
+  return *detail::current_machine;
+}
+inline bool has_machine() {
+  return detail::current_machine != nullptr;
+}
 
 // Makes a machine current for its lifetime (a program run or a test).
 class MachineScope {

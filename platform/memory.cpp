@@ -66,6 +66,11 @@ void Machine::write8_slow(uint32_t a, uint8_t v) {
       return;
     case Region::Rom:
       return;
+    case Region::Low:
+      // A write to the tick count or the midnight flag lasts until the next read, which
+      // sets them from the clock again.
+      if (a >= 0x46C && a <= 0x470) invalidate_bios_data();
+      [[fallthrough]];
     default:
       clock.charge(profile_.ram_ns);
       ram_[a] = v;
@@ -172,9 +177,9 @@ void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
-    if (region_of(d) == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memcpy(&ram_[d], data, run);
+    if (const LinearRun to = linear_run(dst, run); to.bytes) {
+      clock.charge(uint64_t(to.write_ns) * run);
+      std::memcpy(to.bytes, data, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, data[i]);
     }
@@ -188,9 +193,9 @@ void Machine::read_block(FarPtr src, uint8_t* out, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(src, src, n);
     const uint32_t s = src.linear();
-    if (region_of(s) == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
-      std::memcpy(out, &ram_[s], run);
+    if (const LinearRun from = linear_run(src, run); from.bytes) {
+      clock.charge(uint64_t(from.read_ns) * run);
+      std::memcpy(out, from.bytes, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) out[i] = read8(s + i);
     }

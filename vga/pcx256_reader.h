@@ -27,8 +27,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/api.h"
 #include "vga/palette256.h"
@@ -59,6 +61,13 @@ static_assert(offsetof(PcxHeader, HRes) == 12 && offsetof(PcxHeader, VRes) == 14
 static_assert(offsetof(PcxHeader, NPlanes) == 65 && offsetof(PcxHeader, BytesPerLine) == 66);
 
 // The state of one decoding pass.
+//
+// The decoder runs over the bytes of each load as one run of plain memory,
+// and builds each plane line in a host buffer that it writes to the target in one
+// piece per stretch of written pixels. Memory reads and writes are not interrupt
+// points, so the model sees the same work as byte-by-byte access: the reads of the
+// load are charged in bulk, and everything decoded is in the target, before every
+// file operation, where the mouse event routine may run.
 template <class Unit>
 class PcxReader {
  public:
@@ -74,10 +83,6 @@ class PcxReader {
   uint16_t Column = 0;
   uint8_t Plane = 0;
   uint16_t Lines = 0;
-  uint8_t RunLeft = 0;
-  uint8_t Chunk = 0;
-  uint8_t Value = 0;
-  bool LineEnd = false;
   bool FileEnded = false;  // the file ended inside a code: nothing more to decode
 
   // Opens the picture, takes the buffer and reads the header. False when the file
@@ -100,6 +105,8 @@ class PcxReader {
     clip_height_ = Unit::TargetHeight();
     clip_size_ = uint32_t(clip_width_) * clip_height_;
     row_offset_ = 0;
+    line_.assign(std::max<size_t>(clip_width_, Header.BytesPerLine) + 8, 0);
+    StartRow();
     return true;
   }
 
@@ -116,64 +123,103 @@ class PcxReader {
     BufferPos = 0;
   }
 
-  // One code of the run-length scheme: a pixel value below C0h, or a count byte
-  // C0h + n followed by the value of a run of n pixels.
-  void NextCode() {
-    const uint8_t b = pc::peekb(Buffer + BufferPos);
-    ++BufferPos;
-    if (b < 0xC0) {
-      RunLeft = 1;
-      Value = b;
-      return;
+  // Decodes the codes of the load: a pixel value below C0h, or a count byte C0h + n
+  // followed by the value of a run of n pixels. Runs are cut at the end of each plane
+  // line and go on at column 0 of the next. True when the pass is over: VRes rows
+  // are complete, or the file ended inside a code.
+  bool DecodeLoad() {
+    const uint8_t* const in = LoadBytes();
+    const uint32_t fill = BufferFill, per_line = Header.BytesPerLine;
+    uint8_t* const line = line_.data();
+    uint32_t pos = BufferPos, column = Column;
+    while (pos < fill) {
+      // Bytes below C0h are pixels of their own: a stretch of them is copied eight at
+      // a time, up to the first code that is not one (or, in the cutter, that is a
+      // pixel of colour 0, which is skipped).
+      while (pos + 8 <= fill && column + 8 < per_line) {
+        uint64_t eight;
+        std::memcpy(&eight, in + pos, 8);
+        uint64_t stop = eight & (eight << 1) & 0x8080808080808080ull;  // bits 7 and 6 set
+        if (kCutter) stop |= (eight - 0x0101010101010101ull) & ~eight & 0x8080808080808080ull;
+        // Eight bytes at once: line_ has room past the plane line's end, and the
+        // bytes past the stretch are written over by the next codes.
+        std::memcpy(line + column, &eight, 8);
+        const uint32_t pixels = stop ? uint32_t(std::countr_zero(stop)) / 8 : 8;
+        pos += pixels;
+        column += pixels;
+        if (stop) break;
+      }
+      if (pos == fill) break;
+      // A short run inside the plane line.
+      if (pos + 1 < fill && in[pos] >= 0xC0) {
+        const uint8_t value = in[pos + 1];
+        const uint32_t count = in[pos] - 0xC0u;
+        if (column + count < per_line && !(kCutter && value == 0)) {
+          if (count <= 8) {
+            const uint64_t eight = value * 0x0101010101010101ull;
+            std::memcpy(line + column, &eight, 8);
+          } else {
+            std::memset(line + column, value, count);
+          }
+          column += count;
+          pos += 2;
+          continue;
+        }
+      }
+      // NextCode.
+      const uint8_t b = in[pos++];
+      uint8_t RunLeft = 1, Value = b;
+      if (b >= 0xC0) {
+        RunLeft = uint8_t(b - 0xC0);
+        if (pos == fill) {
+          // The count byte was the last of the load. A short load ended the file: the
+          // run has no value. Otherwise the next load starts again at the count byte.
+          Settle(pos, column);
+          if (BufferFill < BufferSize) return FileEnded = true;
+          if (!checked(pc::dos_seek(PcxFile, -1, 1), "NextCode")) return FileEnded = true;
+          return false;
+        }
+        Value = in[pos++];
+      }
+      while (RunLeft > 0) {
+        // SplitRun: the chunk that fits in the plane line.
+        const bool LineEnd = RunLeft + column >= per_line;
+        const uint8_t Chunk = LineEnd ? uint8_t(per_line - column) : RunLeft;
+        RunLeft = uint8_t(RunLeft - Chunk);
+        if (kCutter && Value == 0) {
+          // Colour 0 keeps the target's pixels: the stretch written so far ends here.
+          WritePending(column);
+          pending_from_ = column + Chunk;
+        } else {
+          std::memset(line + column, Value, Chunk);
+        }
+        column += Chunk;
+        if (LineEnd) {
+          WritePending(column);
+          EndLine();
+          column = 0;
+          if (Lines == Header.VRes) {
+            Settle(pos, column);
+            return true;
+          }
+        }
+      }
     }
-    RunLeft = uint8_t(b - 0xC0);
-    if (BufferPos < BufferFill) {
-      Value = pc::peekb(Buffer + BufferPos);
-      ++BufferPos;
-      return;
-    }
-    // The count byte was the last of the load. A short load ended the file: the run
-    // has no value. Otherwise the next load starts again at the count byte.
-    RunLeft = 0;
-    if (BufferFill < BufferSize) {
-      FileEnded = true;
-      return;
-    }
-    if (!checked(pc::dos_seek(PcxFile, -1, 1), "NextCode")) FileEnded = true;
-  }
-
-  // Cuts the run at the end of the plane line.
-  void SplitRun() {
-    if (RunLeft + Column < Header.BytesPerLine) {
-      Chunk = RunLeft;
-      RunLeft = 0;
-      LineEnd = false;
-    } else {
-      Chunk = uint8_t(Header.BytesPerLine - Column);
-      RunLeft = uint8_t(RunLeft - Chunk);
-      LineEnd = true;
-    }
-  }
-
-  // Writes the chunk at the current column, where it lies inside the target.
-  void PutChunk() {
-    const uint32_t first = Column;
-    Column = uint16_t(Column + Chunk);
-    if (kCutter && Value == 0) return;
-    if (Lines >= clip_height_ || row_offset_ >= clip_size_) return;
-    const uint32_t end = std::min({first + Chunk, uint32_t(clip_width_), clip_size_ - row_offset_});
-    if (first < end) pc::fill_far(LineStart + uint16_t(first), uint16_t(end - first), Value);
+    Settle(pos, column);
+    return false;
   }
 
   // All plane lines of a row go to the same target bytes; the last plane ends the row.
   void EndLine() {
     Column = 0;
+    pending_from_ = 0;
     ++Plane;
     if (Plane == Header.NPlanes) {
       Plane = 0;
       ++Lines;
       LineStart += Header.HRes;
       row_offset_ += Header.HRes;
+      StartRow();
     }
   }
 
@@ -191,11 +237,50 @@ class PcxReader {
   template <class>
   friend struct Pcx256;
 
+  // The bytes of the load, where the heap keeps them: plain conventional memory.
+  const uint8_t* LoadBytes() {
+    const pc::Machine::LinearRun load = pc::linear_run(Buffer, BufferSize);
+    if (!load.bytes) std::abort();  // a heap block always is
+    read_ns_ = load.read_ns;
+    return load.bytes;
+  }
+
+  // The columns of the current row that lie inside the target.
+  void StartRow() {
+    visible_ = Lines < clip_height_ && row_offset_ < clip_size_
+                   ? uint16_t(std::min<uint32_t>(clip_width_, clip_size_ - row_offset_))
+                   : 0;
+  }
+
+  // Writes the plane line's pixels decoded since the last write, up to `column`, as
+  // far as they lie inside the target.
+  void WritePending(uint32_t column) {
+    const uint32_t end = std::min<uint32_t>(column, visible_);
+    if (pending_from_ < end)
+      pc::machine().write_block(LineStart + uint16_t(pending_from_), &line_[pending_from_],
+                                end - pending_from_);
+    pending_from_ = column;
+  }
+
+  // Before a file operation or the end of the pass: the reads of the load so far are
+  // charged, one conventional-memory read a byte, and the plane line decoded so far
+  // is in the target.
+  void Settle(uint32_t pos, uint32_t column) {
+    pc::charge(uint64_t(pos - BufferPos) * read_ns_);
+    BufferPos = uint16_t(pos);
+    Column = uint16_t(column);
+    WritePending(column);
+  }
+
   // The target as the pass began, and how far into its memory the current row starts.
   uint16_t clip_width_ = 0;
   uint16_t clip_height_ = 0;
   uint32_t clip_size_ = 0;
   uint32_t row_offset_ = 0;
+  uint16_t visible_ = 0;       // columns of the current row inside the target
+  std::vector<uint8_t> line_;  // the plane line being decoded, 8 bytes past BytesPerLine at least
+  uint32_t pending_from_ = 0;  // first column of line_ not yet in the target
+  uint32_t read_ns_ = 0;       // one byte read from the buffer
 };
 
 // The unit's operations.
@@ -210,18 +295,7 @@ struct Pcx256 {
     if (!r.HeaderUsable()) return r.ClosePcx();
     while (r.BufferFill != 0) {
       r.LoadBuffer();
-      while (r.BufferPos < r.BufferFill) {
-        r.NextCode();
-        if (r.FileEnded) return r.ClosePcx();
-        while (r.RunLeft > 0) {
-          r.SplitRun();
-          r.PutChunk();
-          if (r.LineEnd) {
-            r.EndLine();
-            if (r.Lines == r.Header.VRes) return r.ClosePcx();
-          }
-        }
-      }
+      if (r.DecodeLoad()) break;
     }
     r.ClosePcx();
   }

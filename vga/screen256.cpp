@@ -39,11 +39,11 @@ void get_mem_checked(pc::FarPtr& p, uint32_t size) {
 // to 0 at midnight; a count below LastTick can only mean that, and ends the wait.
 void wait_ticks_past(int32_t ticks) {
   const int32_t last = screen256().LastTick;
-  for (;;) {
+  pc::poll_until([&] {
     const int32_t now = ReadTicks256();
     const int32_t elapsed = int32_t(uint32_t(now) - uint32_t(last));  // signed, as 32-bit wraps
-    if (elapsed > ticks || now < last) return;
-  }
+    return elapsed > ticks || now < last;
+  });
 }
 
 // One step of a fade: the palette at k/64 of its brightness, shown at the next tick.
@@ -166,6 +166,30 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   int d = 2 * minor - major;
   int x = x1, y = y1;
   const Screen256State& s = screen256();
+  // A target in plain memory: the pixels go to its host bytes, charged at once.
+  const pc::Machine::LinearRun target =
+      pc::linear_run(s.TargetBase, uint32_t(s.TargetWidth) * s.TargetHeight);
+  if (target.bytes) {
+    const uint32_t W = s.TargetWidth, H = s.TargetHeight;
+    uint64_t written = 0;
+    for (int i = 0; i <= major; ++i) {
+      if (uint16_t(x) < W && uint16_t(y) < H) {
+        target.bytes[uint16_t(y) * W + uint16_t(x)] = colour;
+        ++written;
+      }
+      if (d >= 0) {
+        x += sx;
+        y += sy;
+        d += 2 * (minor - major);
+      } else {
+        x += straight_x;
+        y += straight_y;
+        d += 2 * minor;
+      }
+    }
+    pc::charge(written * target.write_ns);
+    return;
+  }
   for (int i = 0; i <= major; ++i) {
     // The target is read for every pixel: the pointer's event routine may switch it.
     if (uint16_t(x) < s.TargetWidth && uint16_t(y) < s.TargetHeight)
@@ -187,8 +211,8 @@ void SetDac256(const Palette256& palette) {
   pc::cli();
   // Half the table per vertical retrace, so that no colour changes while it is drawn.
   for (size_t half = 0; half < 2; ++half) {
-    while (!(pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace)) {
-    }
+    pc::poll_until(
+        [] { return (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) != 0; });
     for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(pc::port::kDacData, palette[i]);
   }
   pc::sti();

@@ -34,8 +34,8 @@ constexpr double kTurnEveryMs = 50;
 WebHost::WebHost(std::vector<ScriptEvent> script, bool full_speed)
     : script_(std::move(script)), full_speed_(full_speed) {}
 
-void WebHost::present(const ShownScreen& screen, uint64_t now_ns) {
-  draw(screen);
+void WebHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
+  if (changed) draw(screen);
   poll();
   pace(now_ns);
 }

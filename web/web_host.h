@@ -23,7 +23,7 @@ class WebHost final : public Host {
   WebHost(std::vector<ScriptEvent> script, bool full_speed);
 
   bool wants_frames() const override { return true; }
-  void present(const ShownScreen& screen, uint64_t now_ns) override;
+  void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
   void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
   uint64_t next_input_ns() const override;
   bool paced() const override { return true; }

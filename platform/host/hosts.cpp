@@ -10,8 +10,8 @@ namespace pc {
 HeadlessHost::HeadlessHost(std::vector<ScriptEvent> script, std::unique_ptr<Recorder> recorder)
     : script_(std::move(script)), recorder_(std::move(recorder)) {}
 
-void HeadlessHost::present(const ShownScreen& screen, uint64_t now_ns) {
-  if (recorder_) recorder_->add_frame(screen, now_ns);
+void HeadlessHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
+  if (recorder_ && changed) recorder_->add_frame(screen, now_ns);
 }
 
 void HeadlessHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
@@ -39,9 +39,12 @@ WindowHost::WindowHost(std::unique_ptr<Window> window, bool full_speed,
       window_(std::move(window)),
       full_speed_(full_speed) {}
 
-void WindowHost::present(const ShownScreen& screen, uint64_t now_ns) {
-  HeadlessHost::present(screen, now_ns);
-  window_->present(screen);
+void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
+  HeadlessHost::present(screen, now_ns, changed);
+  if (changed)
+    window_->present(screen);
+  else
+    window_->refresh();
   window_->poll(polled_);
   if (!full_speed_) pace(now_ns);
 }

@@ -24,7 +24,7 @@ class HeadlessHost : public Host {
                         std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return recorder_ != nullptr; }
-  void present(const ShownScreen& screen, uint64_t now_ns) override;
+  void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
   void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
   uint64_t next_input_ns() const override;
   bool paced() const override { return false; }
@@ -45,7 +45,7 @@ class WindowHost final : public HeadlessHost {
              std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return true; }
-  void present(const ShownScreen& screen, uint64_t now_ns) override;
+  void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
   void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
   bool paced() const override { return true; }
   void idle() override;

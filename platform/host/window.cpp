@@ -155,14 +155,11 @@ class SdlWindow final : public Window {
     if (new_texture) make_texture(screen.width, screen.height);
     if (!same || new_texture) upload(screen);
     if (!same) shown_ = screen;
-    redraw_ = false;
+    draw();
+  }
 
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const PixelRect r = picture();
-    const SDL_Rect to{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-    SDL_RenderPresent(renderer_);
+  void refresh() override {
+    if (redraw_ && texture_) draw();
   }
 
   void poll(std::vector<InputEvent>& out) override {
@@ -197,6 +194,17 @@ class SdlWindow final : public Window {
   }
 
  private:
+  // The texture, scaled to the window.
+  void draw() {
+    redraw_ = false;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const PixelRect r = picture();
+    const SDL_Rect to{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    SDL_RenderPresent(renderer_);
+  }
+
   void make_texture(int width, int height) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,

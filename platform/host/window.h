@@ -18,6 +18,9 @@ class Window {
   virtual ~Window() = default;
   // Throws HostError for a screen that cannot be shown.
   virtual void present(const ShownScreen& screen) = 0;
+  // Draws the screen presented last again if the window needs it (shown again,
+  // resized); the screen itself has not changed.
+  virtual void refresh() = 0;
   // Appends pending input (keys, mouse, window close as Escape).
   virtual void poll(std::vector<InputEvent>& out) = 0;
 };

@@ -15,6 +15,7 @@ using pc::InputEvent;
 struct Log {
   std::vector<uint64_t> frames_ns;
   int shown = 0;
+  int refreshed = 0;
   int finished = 0;
   uint64_t finished_ns = 0;
   std::vector<InputEvent> to_poll;
@@ -24,6 +25,7 @@ class FakeWindow : public pc::Window {
  public:
   explicit FakeWindow(Log& log) : log_(log) {}
   void present(const pc::ShownScreen&) override { ++log_.shown; }
+  void refresh() override { ++log_.refreshed; }
   void poll(std::vector<InputEvent>& out) override {
     out.insert(out.end(), log_.to_poll.begin(), log_.to_poll.end());
     log_.to_poll.clear();
@@ -77,7 +79,8 @@ TEST(HeadlessHost, HandsOutScriptLinesAsTheyFallDueAndRecordsWhenAsked) {
   EXPECT_EQ(host.next_input_ns(), 300u);
   host.take_input(1000, got);
   EXPECT_EQ(host.next_input_ns(), UINT64_MAX);
-  host.present({}, 5);
+  host.present({}, 5, true);
+  host.present({}, 6, false);  // unchanged: nothing to record
   host.end_of_run({}, 700);
   EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{5, 700}));
   EXPECT_EQ(log.finished, 1);
@@ -98,7 +101,7 @@ TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   EXPECT_TRUE(host.wants_frames());
   EXPECT_TRUE(host.paced());
   log.to_poll.push_back(key_at(0, 'w').event);
-  host.present({}, 20);
+  host.present({}, 20, true);
   std::vector<InputEvent> got;
   host.take_input(20, got);
   EXPECT_EQ(keys_of(got), (std::vector<uint8_t>{'s', 'w'}));
@@ -106,6 +109,11 @@ TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   host.take_input(30, got);
   EXPECT_TRUE(got.empty());  // each polled event is handed out once
   EXPECT_EQ(log.shown, 1);
+  EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{20}));
+  // The same screen again is not shown anew; the window only draws it again if it must.
+  host.present({}, 40, false);
+  EXPECT_EQ(log.shown, 1);
+  EXPECT_EQ(log.refreshed, 1);
   EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{20}));
 }
 

@@ -15,8 +15,9 @@ namespace pc::test {
 class FakeHost : public Host {
  public:
   bool wants_frames() const override { return frames; }
-  void present(const ShownScreen& screen, uint64_t now_ns) override {
+  void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override {
     presented_ns.push_back(now_ns);
+    if (changed) ++changes;
     last_presented = screen;
     // What a window would have polled by this retrace.
     for (auto it = at_presentation.begin(); it != at_presentation.end();) {
@@ -55,6 +56,7 @@ class FakeHost : public Host {
   std::vector<InputEvent> polled;
 
   std::vector<uint64_t> presented_ns;
+  int changes = 0;  // presentations of a screen that differs from the one before
   ShownScreen last_presented;
   std::map<std::string, ShownScreen> snapshots;
   std::vector<std::pair<uint64_t, ShownScreen>> ends;
