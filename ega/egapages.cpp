@@ -28,8 +28,10 @@ SavedRect16 ReadSavedRect16(pc::FarPtr buf) {
 }
 
 void WaitRetrace() {
-  while (!(pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace)) {
-  }
+  // Polls the status port; the model lets polls that cannot see the retrace begin
+  // pass in one step, at the virtual time they would have taken.
+  pc::poll_until(
+      [] { return (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) != 0; });
 }
 
 void FlipPages() {

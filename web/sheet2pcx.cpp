@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   try {
     const pcxconv::Report report = pcxconv::convert(argv[1], argv[2], pcxconv::Options{});
     for (const std::string& line : report.said) std::printf("%s\n", line.c_str());
-    for (const std::string& line : report.warnings) std::fprintf(stderr, "warning: %s\n", line.c_str());
+    for (const std::string& line : report.warnings)
+      std::fprintf(stderr, "warning: %s\n", line.c_str());
   } catch (const pcxfile::FormatError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
