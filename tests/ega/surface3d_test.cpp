@@ -208,6 +208,26 @@ TEST_F(Surface, AFrameShadesEveryTriangleAndPaintsThePage) {
   EXPECT_EQ(pixel(0, 320, 20), 2);
 }
 
+// Both pages and the clock after two frames, one with thin outlines in colour 0, one
+// with thick ones in colour 14, as this rasteriser draws them: faster drawing code must
+// leave every pixel and every charged nanosecond as it is.
+TEST_F(Surface, TwoFramesLeaveThePagesAndTheClockAsPinned) {
+  paint_page(0, 2);
+  paint_page(1, 5);
+  const uint64_t start = pc::machine().clock.now_ns;
+  bgi::setcolor(0);
+  frame(0);
+  bgi::setactivepage(1);
+  bgi::setcolor(14);
+  bgi::setlinestyle(bgi::SOLID_LINE, 0, bgi::THICK_WIDTH);
+  frame(25);
+  uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a over the four planes of both pages
+  for (uint32_t word : adapter().planes)
+    for (int b = 0; b < 4; ++b) hash = (hash ^ (word >> (8 * b) & 0xFF)) * 0x100000001b3u;
+  EXPECT_EQ(hash, 1387313068832316370u);
+  EXPECT_EQ(pc::machine().clock.now_ns - start, 7738878480u);
+}
+
 TEST_F(Surface, TheMouseRoutineRunsDuringAFramesComputation) {
   std::vector<uint64_t> calls;
   pc::Regs r;
