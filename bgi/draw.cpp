@@ -1,5 +1,6 @@
 // Shapes and text: lines, bars, filled polygons, ellipses and the 8x8 font.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -105,6 +106,54 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   });
 }
 
+// Where an edge crosses a row's centre: whole + fraction / den, with 0 <= fraction < den.
+struct Crossing {
+  int whole;
+  int64_t fraction, den;
+  int floor() const { return whole; }
+  int ceil() const { return whole + (fraction != 0); }
+  bool before(const Crossing& o) const {
+    return whole != o.whole ? whole < o.whole : fraction * o.den < o.fraction * den;
+  }
+};
+
+// An edge from its top end to its bottom end, walked down row by row in exact integer
+// steps, so that a crossing is never rounded before it is taken to a pixel centre.
+struct EdgeWalk {
+  EdgeWalk() = default;
+  // Rows row..end-1 of the edge from top to bottom (top.y < bottom.y), starting at
+  // the first of them at or below from.
+  EdgeWalk(pointtype top, pointtype bottom, int from)
+      : row(std::max<int>(top.y, from)), end(bottom.y), den(bottom.y - top.y) {
+    const int64_t dx = bottom.x - top.x;
+    step_whole = floor_div(dx, den);
+    step_fraction = dx - step_whole * den;
+    const int64_t along = int64_t(row - top.y) * dx;
+    const int64_t q = floor_div(along, den);
+    whole = int(top.x + q);
+    fraction = along - q * den;
+  }
+  Crossing crossing() const { return {whole, fraction, den}; }
+  void step() {
+    whole = int(whole + step_whole);
+    fraction += step_fraction;
+    if (fraction >= den) {
+      fraction -= den;
+      ++whole;
+    }
+  }
+  static int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return q - (a % b != 0 && (a < 0) != (b < 0));
+  }
+
+  int row = 0, end = 0;
+  int64_t den = 1;
+  int whole = 0;
+  int64_t fraction = 0;
+  int64_t step_whole = 0, step_fraction = 0;
+};
+
 }  // namespace
 
 void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
@@ -143,35 +192,59 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   const BgiState& s = drawing_state();
   if (numpoints <= 0) return;
   Painter p(s);
-  std::vector<pointtype> pts(polypoints, polypoints + numpoints);
-  int ymin = pts[0].y, ymax = pts[0].y;
-  for (const pointtype& pt : pts) {
-    ymin = std::min<int>(ymin, pt.y);
-    ymax = std::max<int>(ymax, pt.y);
+  const auto n = size_t(numpoints);
+  int ymin = polypoints[0].y, ymax = polypoints[0].y;
+  for (size_t i = 1; i < n; ++i) {
+    ymin = std::min<int>(ymin, polypoints[i].y);
+    ymax = std::max<int>(ymax, polypoints[i].y);
   }
   // Rows cross the edges at their pixel centres; an edge owns its top row and not its
   // bottom one, so each crossing counts once. The outline covers the boundary after.
   p.use_colour(s.fill_colour);
-  std::vector<double> crossings;
-  const int first = std::max(ymin + p.origin_y, p.clip_top);
-  const int last = std::min(ymax + p.origin_y, p.clip_bottom);
-  for (int row = first; row <= last; ++row) {
-    const int y = row - p.origin_y;
-    crossings.clear();
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const pointtype a = pts[i], b = pts[(i + 1) % pts.size()];
-      if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
-      crossings.push_back(a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y));
+  const int first = std::max(ymin + p.origin_y, p.clip_top) - p.origin_y;
+  const int last = std::min(ymax + p.origin_y, p.clip_bottom) - p.origin_y;
+  if (first <= last) {
+    // A triangle's edges and crossings stay on the stack.
+    std::array<EdgeWalk, 8> edge_room;
+    std::array<Crossing, 8> crossing_room;
+    std::vector<EdgeWalk> edge_heap;
+    std::vector<Crossing> crossing_heap;
+    EdgeWalk* edges = edge_room.data();
+    Crossing* crossings = crossing_room.data();
+    if (n > edge_room.size()) {
+      edge_heap.resize(n);
+      crossing_heap.resize(n);
+      edges = edge_heap.data();
+      crossings = crossing_heap.data();
     }
-    std::sort(crossings.begin(), crossings.end());
-    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-      const double from = std::ceil(crossings[i]), to = std::floor(crossings[i + 1]);
-      if (from <= to) p.span(row, int(from) + p.origin_x, int(to) + p.origin_x, s.fill_pattern);
+    size_t edge_count = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
+      if (a.y == b.y) continue;
+      const EdgeWalk e = a.y < b.y ? EdgeWalk(a, b, first) : EdgeWalk(b, a, first);
+      if (e.end > first && e.row <= last) edges[edge_count++] = e;
+    }
+    for (int y = first; y <= last; ++y) {
+      size_t count = 0;
+      for (size_t i = 0; i < edge_count; ++i) {
+        EdgeWalk& e = edges[i];
+        if (y < e.row || y >= e.end) continue;
+        // Sorted by insertion: a row of a simple polygon crosses few edges.
+        const Crossing c = e.crossing();
+        size_t k = count++;
+        for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
+        crossings[k] = c;
+        e.step();
+      }
+      for (size_t i = 0; i + 1 < count; i += 2) {
+        const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
+        if (from <= to) p.span(y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
+      }
     }
   }
   p.use_colour(s.colour);
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const pointtype a = pts[i], b = pts[(i + 1) % pts.size()];
+  for (size_t i = 0; i < n; ++i) {
+    const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
     draw_line(p, a.x + p.origin_x, a.y + p.origin_y, b.x + p.origin_x, b.y + p.origin_y,
               s.line_bits, s.thick);
   }
