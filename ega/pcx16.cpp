@@ -1,6 +1,7 @@
 #include "ega/pcx16.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ constexpr uint16_t kNameChars = 79;
 constexpr uint8_t kRunFlag = 0xC0;
 constexpr uint8_t kPlanes = 4;
 constexpr uint8_t kAllPlanes16 = 0x0F;
+
+void fill(pc::FarPtr to, uint16_t n, uint8_t v);
 
 // Where the next decoded byte goes. Plane lines past plane 3 and bytes past column 80
 // are decoded and dropped, and the load ends after row 350 at the latest, so that no
@@ -56,12 +59,29 @@ struct Destination {
     while (count > 0) {
       const uint16_t n = std::min<uint16_t>(count, room());
       count = uint8_t(count - n);
-      pc::fill_far(at(), shown(n), v);
+      fill(at(), shown(n), v);
       if (!advance(n)) return false;
     }
     return true;
   }
 };
+
+// A block fill, or a move from the buffer, of one byte is the same store as the byte
+// move itself, which is cheaper to reach than a block operation; busy pictures are
+// mostly such bytes.
+void fill(pc::FarPtr to, uint16_t n, uint8_t v) {
+  if (n == 1)
+    pc::pokeb(to, v);
+  else
+    pc::fill_far(to, n, v);
+}
+
+void move(pc::FarPtr from, pc::FarPtr to, uint16_t n) {
+  if (n == 1)
+    pc::pokeb(to, pc::peekb(from));
+  else
+    pc::move_far(from, to, n);
+}
 
 }  // namespace
 
@@ -102,10 +122,10 @@ void LoadPcx16(std::string_view name, uint8_t page) {
 
   // A header without lines, planes or bytes has nothing to decode.
   bool decoding = d.lines != 0 && d.planes != 0 && d.bytes_per_line != 0;
-  std::vector<uint8_t> bytes(buf_size);
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[buf_size]);
   while (decoding && got != 0) {
     got = uint16_t(pc::dos_read(handle, buf, buf_size).value);
-    pc::machine().read_block(buf, bytes.data(), got);
+    pc::machine().read_block(buf, bytes.get(), got);
     uint16_t k = 0;
     while (decoding && k < got) {
       const uint16_t start = k;
@@ -116,7 +136,7 @@ void LoadPcx16(std::string_view name, uint8_t page) {
         const uint16_t end = uint16_t(std::min<uint32_t>(got, uint32_t(start) + d.room()));
         while (k < end && bytes[k] < kRunFlag) ++k;
         const uint16_t n = uint16_t(k - start);
-        pc::move_far(buf + start, d.at(), d.shown(n));
+        move(buf + start, d.at(), d.shown(n));
         decoding = d.advance(n);
         continue;
       }
