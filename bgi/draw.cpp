@@ -67,7 +67,7 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 }
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
-void plot_outline(Painter& p, int x, int y, bool shallow, bool thick) {
+inline void plot_outline(Painter& p, int x, int y, bool shallow, bool thick) {
   p.plot(x, y);
   if (!thick) return;
   if (shallow) {
@@ -108,34 +108,35 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
 
 // Where an edge crosses a row's centre: whole + fraction / den, with 0 <= fraction < den.
 struct Crossing {
-  int whole;
-  int64_t fraction, den;
+  int whole, fraction, den;
   int floor() const { return whole; }
   int ceil() const { return whole + (fraction != 0); }
   bool before(const Crossing& o) const {
-    return whole != o.whole ? whole < o.whole : fraction * o.den < o.fraction * den;
+    return whole != o.whole ? whole < o.whole
+                            : int64_t(fraction) * o.den < int64_t(o.fraction) * den;
   }
 };
 
 // An edge from its top end to its bottom end, walked down row by row in exact integer
 // steps, so that a crossing is never rounded before it is taken to a pixel centre.
 struct EdgeWalk {
-  EdgeWalk() = default;
   // Rows row..end-1 of the edge from top to bottom (top.y < bottom.y), starting at
   // the first of them at or below from.
-  EdgeWalk(pointtype top, pointtype bottom, int from)
-      : row(std::max<int>(top.y, from)), end(bottom.y), den(bottom.y - top.y) {
-    const int64_t dx = bottom.x - top.x;
-    step_whole = floor_div(dx, den);
+  void start(pointtype top, pointtype bottom, int from) {
+    row = std::max<int>(top.y, from);
+    end = bottom.y;
+    den = bottom.y - top.y;
+    const int dx = bottom.x - top.x;
+    step_whole = int(floor_div(dx, den));
     step_fraction = dx - step_whole * den;
     const int64_t along = int64_t(row - top.y) * dx;
     const int64_t q = floor_div(along, den);
     whole = int(top.x + q);
-    fraction = along - q * den;
+    fraction = int(along - q * den);
   }
   Crossing crossing() const { return {whole, fraction, den}; }
   void step() {
-    whole = int(whole + step_whole);
+    whole += step_whole;
     fraction += step_fraction;
     if (fraction >= den) {
       fraction -= den;
@@ -147,22 +148,23 @@ struct EdgeWalk {
     return q - (a % b != 0 && (a < 0) != (b < 0));
   }
 
-  int row = 0, end = 0;
-  int64_t den = 1;
-  int whole = 0;
-  int64_t fraction = 0;
-  int64_t step_whole = 0, step_fraction = 0;
+  int row, end, den;
+  int whole, fraction;
+  int step_whole, step_fraction;
 };
 
 }  // namespace
 
-void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
+namespace {
+
+template <bool kThick, bool kSolid>
+void walk_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool shallow = dx >= dy;
   int err = dx - dy;
   for (unsigned k = 0;; ++k) {
-    if (style_bits & (0x8000 >> (k & 15))) plot_outline(p, x0, y0, shallow, thick);
+    if (kSolid || style_bits & (0x8000 >> (k & 15))) plot_outline(p, x0, y0, shallow, kThick);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 > -dy) {
@@ -174,6 +176,18 @@ void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, 
       y0 += sy;
     }
   }
+}
+
+}  // namespace
+
+void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
+  const bool solid = style_bits == 0xFFFF;
+  if (thick)
+    solid ? walk_line<true, true>(p, x0, y0, x1, y1, style_bits)
+          : walk_line<true, false>(p, x0, y0, x1, y1, style_bits);
+  else
+    solid ? walk_line<false, true>(p, x0, y0, x1, y1, style_bits)
+          : walk_line<false, false>(p, x0, y0, x1, y1, style_bits);
 }
 
 void bar(int left, int top, int right, int bottom) {
@@ -205,13 +219,13 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   const int last = std::min(ymax + p.origin_y, p.clip_bottom) - p.origin_y;
   if (first <= last) {
     // A triangle's edges and crossings stay on the stack.
-    std::array<EdgeWalk, 8> edge_room;
-    std::array<Crossing, 8> crossing_room;
+    EdgeWalk edge_room[8];
+    Crossing crossing_room[8];
     std::vector<EdgeWalk> edge_heap;
     std::vector<Crossing> crossing_heap;
-    EdgeWalk* edges = edge_room.data();
-    Crossing* crossings = crossing_room.data();
-    if (n > edge_room.size()) {
+    EdgeWalk* edges = edge_room;
+    Crossing* crossings = crossing_room;
+    if (n > std::size(edge_room)) {
       edge_heap.resize(n);
       crossing_heap.resize(n);
       edges = edge_heap.data();
@@ -221,20 +235,27 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
     for (size_t i = 0; i < n; ++i) {
       const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
       if (a.y == b.y) continue;
-      const EdgeWalk e = a.y < b.y ? EdgeWalk(a, b, first) : EdgeWalk(b, a, first);
-      if (e.end > first && e.row <= last) edges[edge_count++] = e;
+      EdgeWalk& e = edges[edge_count];
+      if (a.y < b.y)
+        e.start(a, b, first);
+      else
+        e.start(b, a, first);
+      if (e.end > first && e.row <= last) ++edge_count;
     }
     for (int y = first; y <= last; ++y) {
       size_t count = 0;
       for (size_t i = 0; i < edge_count; ++i) {
         EdgeWalk& e = edges[i];
         if (y < e.row || y >= e.end) continue;
-        // Sorted by insertion: a row of a simple polygon crosses few edges.
-        const Crossing c = e.crossing();
-        size_t k = count++;
+        crossings[count++] = e.crossing();
+        e.step();
+      }
+      // Sorted by insertion: a row of a simple polygon crosses few edges.
+      for (size_t i = 1; i < count; ++i) {
+        const Crossing c = crossings[i];
+        size_t k = i;
         for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
         crossings[k] = c;
-        e.step();
       }
       for (size_t i = 0; i + 1 < count; i += 2) {
         const int from = crossings[i].ceil(), to = crossings[i + 1].floor();

@@ -325,23 +325,6 @@ void Painter::use_colour(uint8_t colour) {
   set_reset_enable_ = enable;
 }
 
-void Painter::set_bit_mask(uint8_t mask) {
-  if (mask == bit_mask_) return;
-  pc::write_gc(pc::gc::kBitMask, mask);
-  bit_mask_ = mask;
-}
-
-void Painter::write_masked(pc::FarPtr p, uint8_t mask, uint8_t value) {
-  set_bit_mask(mask);
-  if (mask != 0xFF) pc::peekb(p);  // the latches keep the pixels outside the mask
-  pc::pokeb(p, value);
-}
-
-void Painter::plot(int x, int y) {
-  if (!visible(x, y)) return;
-  write_masked(at(x, y), uint8_t(0x80 >> (x & 7)), 0xFF);
-}
-
 void Painter::span(int y, int x0, int x1, const FillPattern& pattern) {
   if (y < clip_top || y > clip_bottom) return;
   x0 = std::max(x0, clip_left);
