@@ -195,10 +195,9 @@ void bar(int left, int top, int right, int bottom) {
   Painter p(s);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  const int y0 = std::max(top + p.origin_y, p.clip_top);
-  const int y1 = std::min(bottom + p.origin_y, p.clip_bottom);
   p.use_colour(s.fill_colour);
-  for (int y = y0; y <= y1; ++y) p.span(y, left + p.origin_x, right + p.origin_x, s.fill_pattern);
+  p.rows(top + p.origin_y, bottom + p.origin_y, left + p.origin_x, right + p.origin_x,
+         s.fill_pattern);
   p.finish();
 }
 

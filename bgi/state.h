@@ -73,6 +73,8 @@ class Painter {
   }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
   void span(int y, int x0, int x1, const FillPattern& pattern);
+  // Rows y0..y1 of such spans (all clipped here).
+  void rows(int y0, int y1, int x0, int x1, const FillPattern& pattern);
   // Up to 8 pixels from x in row y: bit 7 of bits is pixel x (clipped here).
   void row8(int x, int y, uint8_t bits);
 
