@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -145,6 +147,26 @@ TEST_F(Surface, SortIsStableAndTakesThePreviousOrderFromItsFarEnd) {
   const uint64_t before = pc::machine().clock.now_ns;
   ega::SortByDepth();
   const uint64_t compares = ega::TriangleCount - 1;
+  EXPECT_EQ(pc::machine().clock.now_ns - before,
+            compares * 81 / 100 * pc::machine().profile().real_op_ns);
+}
+
+// A depth that is not a number stops every scan that meets it, as the comparison says:
+// triangles 2048 down to 1001 (farther and farther) go to the far end, 1000 (no number)
+// to the near end, and each of 999 down to 1 stops at it after passing the nearer ones.
+TEST_F(Surface, ADepthThatIsNotANumberStopsTheScansThatMeetIt) {
+  for (int16_t t = 1; t <= ega::TriangleCount; ++t) ega::Triangle(t).Depth = 3000 - t;
+  ega::Triangle(1000).Depth = std::nan("");
+  surface3d().CostCarry = 0;
+  const uint64_t before = pc::machine().clock.now_ns;
+  ega::SortByDepth();
+  std::vector<int16_t> expected = numbers(1, 999);
+  std::reverse(expected.begin(), expected.end());
+  expected.push_back(1000);
+  for (int16_t t = ega::TriangleCount; t > 1000; --t) expected.push_back(t);
+  EXPECT_EQ(order(), expected);
+  // 1 + ... + 1047 comparisons for the far ones, one for 1000 and 999, then 2 .. 999.
+  const uint64_t compares = 1047 * 1048 / 2 + 2 + (999 * 1000 / 2 - 1);
   EXPECT_EQ(pc::machine().clock.now_ns - before,
             compares * 81 / 100 * pc::machine().profile().real_op_ns);
 }
