@@ -162,6 +162,12 @@ void LoadPcx16(std::string_view name, uint8_t page) {
         v = pc::peekb(buf);
         k = got;
       }
+      if (count < d.room() && d.whole) {
+        // Inside the plane line, all of it on the page.
+        d.fill(count, v);
+        d.position = uint16_t(d.position + count);
+        continue;
+      }
       decoding = d.put_run(count, v);
     }
   }
