@@ -217,9 +217,9 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   const int first = std::max(ymin + p.origin_y, p.clip_top) - p.origin_y;
   const int last = std::min(ymax + p.origin_y, p.clip_bottom) - p.origin_y;
   if (first <= last) {
-    // A triangle's edges and crossings stay on the stack.
-    EdgeWalk edge_room[8];
-    Crossing crossing_room[8];
+    // The edges and crossings of a polygon of up to 32 corners stay on the stack.
+    EdgeWalk edge_room[32];
+    Crossing crossing_room[32];
     std::vector<EdgeWalk> edge_heap;
     std::vector<Crossing> crossing_heap;
     EdgeWalk* edges = edge_room;
