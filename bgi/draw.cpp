@@ -1,5 +1,6 @@
 // Shapes and text: lines, bars, filled polygons, ellipses and the 8x8 font.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -66,7 +67,7 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 }
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
-void plot_outline(Painter& p, int x, int y, bool shallow, bool thick) {
+inline void plot_outline(Painter& p, int x, int y, bool shallow, bool thick) {
   p.plot(x, y);
   if (!thick) return;
   if (shallow) {
@@ -105,15 +106,65 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   });
 }
 
+// Where an edge crosses a row's centre: whole + fraction / den, with 0 <= fraction < den.
+struct Crossing {
+  int whole, fraction, den;
+  int floor() const { return whole; }
+  int ceil() const { return whole + (fraction != 0); }
+  bool before(const Crossing& o) const {
+    return whole != o.whole ? whole < o.whole
+                            : int64_t(fraction) * o.den < int64_t(o.fraction) * den;
+  }
+};
+
+// An edge from its top end to its bottom end, walked down row by row in exact integer
+// steps, so that a crossing is never rounded before it is taken to a pixel centre.
+struct EdgeWalk {
+  // Rows row..end-1 of the edge from top to bottom (top.y < bottom.y), starting at
+  // the first of them at or below from.
+  void start(pointtype top, pointtype bottom, int from) {
+    row = std::max<int>(top.y, from);
+    end = bottom.y;
+    den = bottom.y - top.y;
+    const int dx = bottom.x - top.x;
+    step_whole = int(floor_div(dx, den));
+    step_fraction = dx - step_whole * den;
+    const int64_t along = int64_t(row - top.y) * dx;
+    const int64_t q = floor_div(along, den);
+    whole = int(top.x + q);
+    fraction = int(along - q * den);
+  }
+  Crossing crossing() const { return {whole, fraction, den}; }
+  void step() {
+    whole += step_whole;
+    fraction += step_fraction;
+    if (fraction >= den) {
+      fraction -= den;
+      ++whole;
+    }
+  }
+  static int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return q - (a % b != 0 && (a < 0) != (b < 0));
+  }
+
+  int row, end, den;
+  int whole, fraction;
+  int step_whole, step_fraction;
+};
+
 }  // namespace
 
-void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
+namespace {
+
+template <bool kThick, bool kSolid>
+void walk_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool shallow = dx >= dy;
   int err = dx - dy;
   for (unsigned k = 0;; ++k) {
-    if (style_bits & (0x8000 >> (k & 15))) plot_outline(p, x0, y0, shallow, thick);
+    if (kSolid || style_bits & (0x8000 >> (k & 15))) plot_outline(p, x0, y0, shallow, kThick);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 > -dy) {
@@ -127,15 +178,26 @@ void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, 
   }
 }
 
+}  // namespace
+
+void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
+  const bool solid = style_bits == 0xFFFF;
+  if (thick)
+    solid ? walk_line<true, true>(p, x0, y0, x1, y1, style_bits)
+          : walk_line<true, false>(p, x0, y0, x1, y1, style_bits);
+  else
+    solid ? walk_line<false, true>(p, x0, y0, x1, y1, style_bits)
+          : walk_line<false, false>(p, x0, y0, x1, y1, style_bits);
+}
+
 void bar(int left, int top, int right, int bottom) {
   const BgiState& s = drawing_state();
   Painter p(s);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  const int y0 = std::max(top + p.origin_y, p.clip_top);
-  const int y1 = std::min(bottom + p.origin_y, p.clip_bottom);
   p.use_colour(s.fill_colour);
-  for (int y = y0; y <= y1; ++y) p.span(y, left + p.origin_x, right + p.origin_x, s.fill_pattern);
+  p.rows(top + p.origin_y, bottom + p.origin_y, left + p.origin_x, right + p.origin_x,
+         s.fill_pattern);
   p.finish();
 }
 
@@ -143,35 +205,66 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   const BgiState& s = drawing_state();
   if (numpoints <= 0) return;
   Painter p(s);
-  std::vector<pointtype> pts(polypoints, polypoints + numpoints);
-  int ymin = pts[0].y, ymax = pts[0].y;
-  for (const pointtype& pt : pts) {
-    ymin = std::min<int>(ymin, pt.y);
-    ymax = std::max<int>(ymax, pt.y);
+  const auto n = size_t(numpoints);
+  int ymin = polypoints[0].y, ymax = polypoints[0].y;
+  for (size_t i = 1; i < n; ++i) {
+    ymin = std::min<int>(ymin, polypoints[i].y);
+    ymax = std::max<int>(ymax, polypoints[i].y);
   }
   // Rows cross the edges at their pixel centres; an edge owns its top row and not its
   // bottom one, so each crossing counts once. The outline covers the boundary after.
   p.use_colour(s.fill_colour);
-  std::vector<double> crossings;
-  const int first = std::max(ymin + p.origin_y, p.clip_top);
-  const int last = std::min(ymax + p.origin_y, p.clip_bottom);
-  for (int row = first; row <= last; ++row) {
-    const int y = row - p.origin_y;
-    crossings.clear();
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const pointtype a = pts[i], b = pts[(i + 1) % pts.size()];
-      if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
-      crossings.push_back(a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y));
+  const int first = std::max(ymin + p.origin_y, p.clip_top) - p.origin_y;
+  const int last = std::min(ymax + p.origin_y, p.clip_bottom) - p.origin_y;
+  if (first <= last) {
+    // The edges and crossings of a polygon of up to 32 corners stay on the stack.
+    EdgeWalk edge_room[32];
+    Crossing crossing_room[32];
+    std::vector<EdgeWalk> edge_heap;
+    std::vector<Crossing> crossing_heap;
+    EdgeWalk* edges = edge_room;
+    Crossing* crossings = crossing_room;
+    if (n > std::size(edge_room)) {
+      edge_heap.resize(n);
+      crossing_heap.resize(n);
+      edges = edge_heap.data();
+      crossings = crossing_heap.data();
     }
-    std::sort(crossings.begin(), crossings.end());
-    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-      const double from = std::ceil(crossings[i]), to = std::floor(crossings[i + 1]);
-      if (from <= to) p.span(row, int(from) + p.origin_x, int(to) + p.origin_x, s.fill_pattern);
+    size_t edge_count = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
+      if (a.y == b.y) continue;
+      EdgeWalk& e = edges[edge_count];
+      if (a.y < b.y)
+        e.start(a, b, first);
+      else
+        e.start(b, a, first);
+      if (e.end > first && e.row <= last) ++edge_count;
+    }
+    for (int y = first; y <= last; ++y) {
+      size_t count = 0;
+      for (size_t i = 0; i < edge_count; ++i) {
+        EdgeWalk& e = edges[i];
+        if (y < e.row || y >= e.end) continue;
+        crossings[count++] = e.crossing();
+        e.step();
+      }
+      // Sorted by insertion: a row of a simple polygon crosses few edges.
+      for (size_t i = 1; i < count; ++i) {
+        const Crossing c = crossings[i];
+        size_t k = i;
+        for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
+        crossings[k] = c;
+      }
+      for (size_t i = 0; i + 1 < count; i += 2) {
+        const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
+        if (from <= to) p.span(y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
+      }
     }
   }
   p.use_colour(s.colour);
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const pointtype a = pts[i], b = pts[(i + 1) % pts.size()];
+  for (size_t i = 0; i < n; ++i) {
+    const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
     draw_line(p, a.x + p.origin_x, a.y + p.origin_y, b.x + p.origin_x, b.y + p.origin_y,
               s.line_bits, s.thick);
   }

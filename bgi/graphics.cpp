@@ -325,23 +325,6 @@ void Painter::use_colour(uint8_t colour) {
   set_reset_enable_ = enable;
 }
 
-void Painter::set_bit_mask(uint8_t mask) {
-  if (mask == bit_mask_) return;
-  pc::write_gc(pc::gc::kBitMask, mask);
-  bit_mask_ = mask;
-}
-
-void Painter::write_masked(pc::FarPtr p, uint8_t mask, uint8_t value) {
-  set_bit_mask(mask);
-  if (mask != 0xFF) pc::peekb(p);  // the latches keep the pixels outside the mask
-  pc::pokeb(p, value);
-}
-
-void Painter::plot(int x, int y) {
-  if (!visible(x, y)) return;
-  write_masked(at(x, y), uint8_t(0x80 >> (x & 7)), 0xFF);
-}
-
 void Painter::span(int y, int x0, int x1, const FillPattern& pattern) {
   if (y < clip_top || y > clip_bottom) return;
   x0 = std::max(x0, clip_left);
@@ -355,12 +338,34 @@ void Painter::span(int y, int x0, int x1, const FillPattern& pattern) {
     write_masked(at(x0, y), uint8_t(left & right), value);
     return;
   }
-  write_masked(at(x0, y), left, value);
-  if (b1 - b0 > 1) {
+  // A whole edge byte is stored as the bytes between are: it joins their block fill.
+  if (left != 0xFF) write_masked(at(x0, y), left, value);
+  const int from = left == 0xFF ? b0 : b0 + 1, to = right == 0xFF ? b1 : b1 - 1;
+  if (from <= to) {
     set_bit_mask(0xFF);
-    pc::fill_far(at(x0, y) + 1, uint16_t(b1 - b0 - 1), value);
+    pc::fill_far(at(from * 8, y), uint16_t(to - from + 1), value);
   }
-  write_masked(at(x1, y), right, value);
+  if (right != 0xFF) write_masked(at(x1, y), right, value);
+}
+
+void Painter::rows(int y0, int y1, int x0, int x1, const FillPattern& pattern) {
+  x0 = std::max(x0, clip_left);
+  x1 = std::min(x1, clip_right);
+  y0 = std::max(y0, clip_top);
+  y1 = std::min(y1, clip_bottom);
+  if (x0 != 0 || x1 != kScreenWidth - 1) {
+    for (int y = y0; y <= y1; ++y) span(y, x0, x1, pattern);
+    return;
+  }
+  // Whole rows follow each other in the page: rows of one pattern byte are one fill.
+  for (int y = y0; y <= y1;) {
+    const uint8_t value = pattern[size_t(y & 7)];
+    int last = y;
+    while (last < y1 && pattern[size_t((last + 1) & 7)] == value) ++last;
+    set_bit_mask(0xFF);
+    pc::fill_far(at(0, y), uint16_t((last - y + 1) * kRowBytes), value);
+    y = last + 1;
+  }
 }
 
 void Painter::row8(int x, int y, uint8_t bits) {

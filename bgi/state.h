@@ -68,16 +68,28 @@ class Painter {
   }
   void use_colour(uint8_t colour);
   // One pixel in the colour, if visible.
-  void plot(int x, int y);
+  void plot(int x, int y) {
+    if (visible(x, y)) write_masked(at(x, y), uint8_t(0x80 >> (x & 7)), 0xFF);
+  }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
   void span(int y, int x0, int x1, const FillPattern& pattern);
+  // Rows y0..y1 of such spans (all clipped here).
+  void rows(int y0, int y1, int x0, int x1, const FillPattern& pattern);
   // Up to 8 pixels from x in row y: bit 7 of bits is pixel x (clipped here).
   void row8(int x, int y, uint8_t bits);
 
  private:
-  void set_bit_mask(uint8_t mask);
+  void set_bit_mask(uint8_t mask) {
+    if (mask == bit_mask_) return;
+    pc::write_gc(pc::gc::kBitMask, mask);
+    bit_mask_ = mask;
+  }
   pc::FarPtr at(int x, int y) const { return {page_segment_, uint16_t(y * kRowBytes + (x >> 3))}; }
-  void write_masked(pc::FarPtr p, uint8_t mask, uint8_t value);
+  void write_masked(pc::FarPtr p, uint8_t mask, uint8_t value) {
+    set_bit_mask(mask);
+    if (mask != 0xFF) pc::peekb(p);  // the latches keep the pixels outside the mask
+    pc::pokeb(p, value);
+  }
 
   uint16_t page_segment_;
   int set_reset_enable_ = -1;  // what the registers hold now, -1 unknown

@@ -1,6 +1,7 @@
 #include "ega/pcx16.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ constexpr uint8_t kAllPlanes16 = 0x0F;
 // are decoded and dropped, and the load ends after row 350 at the latest, so that no
 // header sends a byte outside the visible rows of the chosen page.
 struct Destination {
+  explicit Destination(pc::Machine& machine) : m(machine) {}
+
+  pc::Machine& m;
   pc::FarPtr page;
   uint16_t line_offset = 0;  // of the current scan line in the page
   uint16_t position = 0;     // within the current plane line
@@ -27,11 +31,14 @@ struct Destination {
   uint16_t lines = 0;
   uint8_t planes = 0;
   uint16_t bytes_per_line = 0;
+  bool whole = false;  // every byte of the current plane line lands on the page
 
+  void begin_plane_line() { whole = plane < kPlanes && bytes_per_line <= RowBytes; }
   uint16_t room() const { return uint16_t(bytes_per_line - position); }
   pc::FarPtr at() const { return page + uint16_t(line_offset + position); }
   // How many of the next n bytes of the plane line land on the page.
   uint16_t shown(uint16_t n) const {
+    if (whole) return n;
     return plane < kPlanes && position < RowBytes ? std::min<uint16_t>(n, RowBytes - position) : 0;
   }
   // Moves on by n bytes (at most room()): at the end of a plane line to the next
@@ -48,15 +55,31 @@ struct Destination {
       if (line == lines) return false;
       line_offset = uint16_t(line_offset + RowBytes);
     }
+    begin_plane_line();
     if (plane < kPlanes) pc::write_seq(pc::seq::kMapMask, uint8_t(1 << plane));
     return true;
+  }
+  // A block fill, or a move from the buffer, of one byte is the same store as the
+  // byte move itself, which is cheaper to reach than a block operation; busy pictures
+  // are mostly such bytes.
+  void fill(uint16_t n, uint8_t v) {
+    if (n == 1)
+      m.write8(at().linear(), v);
+    else
+      m.fill(at(), n, v);
+  }
+  void move(pc::FarPtr from, uint16_t n) {
+    if (n == 1)
+      m.write8(at().linear(), m.read8(from.linear()));
+    else
+      m.copy(from, at(), n);
   }
   // Stores count bytes of v, crossing plane and scan lines as it goes.
   bool put_run(uint8_t count, uint8_t v) {
     while (count > 0) {
       const uint16_t n = std::min<uint16_t>(count, room());
       count = uint8_t(count - n);
-      pc::fill_far(at(), shown(n), v);
+      fill(shown(n), v);
       if (!advance(n)) return false;
     }
     return true;
@@ -93,36 +116,39 @@ void LoadPcx16(std::string_view name, uint8_t page) {
   pc::FarPtr buf;
   GetMemChecked(buf, buf_size);
 
-  Destination d;
+  pc::Machine& m = pc::machine();
+  Destination d(m);
   d.page = PageBase(int16_t(page));
   d.lines = std::min(header.VRes, ScreenRows);
   d.planes = header.NPlanes;
   d.bytes_per_line = header.BytesPerLine;
+  d.begin_plane_line();
   pc::write_seq(pc::seq::kMapMask, 0x01);
 
   // A header without lines, planes or bytes has nothing to decode.
   bool decoding = d.lines != 0 && d.planes != 0 && d.bytes_per_line != 0;
-  std::vector<uint8_t> bytes(buf_size);
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[buf_size]);
   while (decoding && got != 0) {
     got = uint16_t(pc::dos_read(handle, buf, buf_size).value);
-    pc::machine().read_block(buf, bytes.data(), got);
+    m.read_block(buf, bytes.get(), got);
+    const uint8_t* const data = bytes.get();
     uint16_t k = 0;
     while (decoding && k < got) {
       const uint16_t start = k;
-      uint8_t v = bytes[k++];
+      uint8_t v = data[k++];
       if (v < kRunFlag) {
         // Single bytes that follow each other in the plane line go on the page
         // straight from the buffer, in one move.
         const uint16_t end = uint16_t(std::min<uint32_t>(got, uint32_t(start) + d.room()));
-        while (k < end && bytes[k] < kRunFlag) ++k;
+        while (k < end && data[k] < kRunFlag) ++k;
         const uint16_t n = uint16_t(k - start);
-        pc::move_far(buf + start, d.at(), d.shown(n));
+        d.move(buf + start, d.shown(n));
         decoding = d.advance(n);
         continue;
       }
       uint8_t count = uint8_t(v - kRunFlag);
       if (k < got) {
-        v = bytes[k++];
+        v = data[k++];
       } else if (k > 1) {
         // The count byte ends the buffer: the next read begins with it.
         pc::dos_seek(handle, -1, 1);
@@ -135,6 +161,12 @@ void LoadPcx16(std::string_view name, uint8_t page) {
         if (got == 0) break;
         v = pc::peekb(buf);
         k = got;
+      }
+      if (count < d.room() && d.whole) {
+        // Inside the plane line, all of it on the page.
+        d.fill(count, v);
+        d.position = uint16_t(d.position + count);
+        continue;
       }
       decoding = d.put_run(count, v);
     }

@@ -65,14 +65,16 @@ bool inside_window(const Sprites16State& w, int32_t c, int32_t r, uint8_t& e) {
 
 // One part of an item on screen byte column c: load the latches from the byte, then,
 // inside the window, let the part's mask k through the bit mask and write the four
-// plane bytes, each into its plane alone.
-void put_part(pc::FarPtr page, int32_t c, int32_t r, uint8_t k, const uint8_t (&planes)[4]) {
+// plane bytes, each into its plane alone. The window's fields are read at each test,
+// as the state holds them then.
+void put_part(const Sprites16State& window, pc::FarPtr page, int32_t c, int32_t r, uint8_t k,
+              const uint8_t (&planes)[4]) {
   const pc::FarPtr at = page + uint16_t(r + c);
   pc::write_seq(pc::seq::kMapMask, 0xFF);
   pc::write_gc(pc::gc::kBitMask, 0xFF);
   (void)pc::peekb(at);
   uint8_t e = 0;
-  if (!inside_window(sprites16(), c, r, e)) return;
+  if (!inside_window(window, c, r, e)) return;
   pc::write_gc(pc::gc::kBitMask, uint8_t(k & e));
   for (uint8_t p = 0; p < 4; ++p) {
     pc::write_seq(pc::seq::kMapMask, uint8_t(1 << p));
@@ -146,6 +148,7 @@ void PutSprite16(int16_t x, int16_t y, pc::FarPtr sprite) {
   // The page is read once: the pointer's event routine may switch ActivePage, and
   // puts it back before it returns, while this call is in its loop.
   const pc::FarPtr page = PageBase(egapages().ActivePage);
+  const Sprites16State& window = sprites16();
   pc::write_gc(pc::gc::kDataRotate, uint8_t(s | pc::gc::kFuncReplace));
   const uint8_t n = SpriteBytesPerRow16(sprite), m = SpriteRows16(sprite);
   uint32_t item = kSizeBytes;
@@ -156,9 +159,9 @@ void PutSprite16(int16_t x, int16_t y, pc::FarPtr sprite) {
       const uint8_t k = pc::peekb(at);
       const uint8_t planes[4] = {pc::peekb(at + 1), pc::peekb(at + 2), pc::peekb(at + 3),
                                  pc::peekb(at + 4)};
-      put_part(page, c, r, uint8_t(k >> s), planes);
+      put_part(window, page, c, r, uint8_t(k >> s), planes);
       ++c;
-      put_part(page, c, r, uint8_t(k << (8 - s)), planes);
+      put_part(window, page, c, r, uint8_t(k << (8 - s)), planes);
     }
   }
   pc::write_gc(pc::gc::kDataRotate, 0x00);

@@ -1,6 +1,7 @@
 #include "ega/surface3d.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,95 @@ int16_t round16(double v) {
 
 double length(const Vec3& v) {
   return std::sqrt((v.Y * v.Y + v.X * v.X) + v.Z * v.Z);
+}
+
+// The sort as the list walk does it: the triangles are taken from the far end of the
+// previous order and each is linked in before the first one that is not nearer,
+// searched from the head.
+void insertion_sort(Surface3DState& s, const SurfTriangle* tris) {
+  // cur is a triangle number; node cur of DepthList and of DepthSnapshot are its.
+  int16_t cur = s.ListTail.Prev->Index;
+  DepthNode* node = &DepthListNode(cur);
+  s.ListHead.Next = node;
+  node->Prev = &s.ListHead;
+  for (;;) {
+    const DepthNode* p = s.DepthSnapshot[size_t(cur - 1)].Prev;
+    if (p == &s.ListHead) break;
+    cur = p->Index;
+    node = &DepthListNode(cur);
+    const double depth = tris[cur - 1].Depth;
+    DepthNode* at = s.ListHead.Next;
+    uint32_t compares = 0;
+    while (at != &s.ListTail) {
+      ++compares;
+      if (!(depth > tris[at->Index - 1].Depth)) break;
+      at = at->Next;
+    }
+    charge(compares * Cmp);
+    at->Prev->Next = node;
+    node->Prev = at->Prev;
+    node->Next = at;
+    at->Prev = node;
+  }
+}
+
+// The same sort without the walks: the walk for a triangle passes every triangle
+// taken before it that is nearer and stops at the first that is not, so its
+// comparisons are counted with a tree of the taken triangles by depth rank, and the
+// list it leaves is the previous order sorted stably by depth. False, with nothing
+// changed, when the list is not a whole order of the triangles or a depth is not a
+// number; the walk then does what it does.
+bool sort_by_ranks(Surface3DState& s, const SurfTriangle* tris) {
+  constexpr size_t n = TriangleCount;
+  // The previous order, taken from its far end as the walk takes it.
+  std::array<int16_t, n> taken;
+  std::array<bool, n> seen{};
+  size_t count = 0;
+  for (const DepthNode* p = s.ListTail.Prev; p != &s.ListHead; p = p->Prev) {
+    if (!p || count == n || p->Index < 1 || p->Index > TriangleCount) return false;
+    const auto t = size_t(p->Index - 1);
+    if (seen[t] || p != &s.DepthList[t]) return false;
+    seen[t] = true;
+    taken[count++] = p->Index;
+  }
+  if (count != n) return false;
+  for (size_t t = 0; t < n; ++t)
+    if (std::isnan(tris[t].Depth)) return false;
+
+  // order: the previous order (nearest first) sorted stably by depth, as the list ends.
+  std::array<int16_t, n> order;
+  std::reverse_copy(taken.begin(), taken.end(), order.begin());
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int16_t a, int16_t b) { return tris[a - 1].Depth < tris[b - 1].Depth; });
+  // rank[t]: how many triangles are strictly nearer than triangle t + 1.
+  std::array<uint16_t, n> rank;
+  for (size_t i = 0; i < n; ++i) {
+    const auto t = size_t(order[i] - 1);
+    rank[t] = i > 0 && tris[order[i - 1] - 1].Depth == tris[t].Depth
+                  ? rank[size_t(order[i - 1] - 1)]
+                  : uint16_t(i);
+  }
+  std::array<uint16_t, n + 1> tree{};  // Fenwick tree of taken triangles by rank
+  for (size_t i = 0; i < n; ++i) {
+    const auto t = size_t(taken[i] - 1);
+    if (i > 0) {
+      uint32_t nearer = 0;
+      for (size_t k = rank[t]; k > 0; k &= k - 1) nearer += tree[k];
+      charge((nearer + (nearer < i ? 1 : 0)) * Cmp);
+    }
+    for (size_t k = size_t(rank[t]) + 1; k <= n; k += k & (~k + 1)) ++tree[k];
+  }
+
+  DepthNode* prev = &s.ListHead;
+  for (const int16_t t : order) {
+    DepthNode* node = &s.DepthList[size_t(t - 1)];
+    prev->Next = node;
+    node->Prev = prev;
+    prev = node;
+  }
+  prev->Next = &s.ListTail;
+  s.ListTail.Prev = prev;
+  return true;
 }
 
 }  // namespace
@@ -229,30 +319,7 @@ void SortByDepth() {
   s.DepthSnapshot = s.DepthList;
   const SurfTriangle* tris = block<SurfTriangle>(s.Triangles, "triangle", 1);
   if (!s.ListTail.Prev) out_of_order("SortByDepth");
-  // cur is a triangle number; node cur of DepthList and of DepthSnapshot are its.
-  int16_t cur = s.ListTail.Prev->Index;
-  DepthNode* node = &DepthListNode(cur);
-  s.ListHead.Next = node;
-  node->Prev = &s.ListHead;
-  for (;;) {
-    const DepthNode* p = s.DepthSnapshot[size_t(cur - 1)].Prev;
-    if (p == &s.ListHead) break;
-    cur = p->Index;
-    node = &DepthListNode(cur);
-    const double depth = tris[cur - 1].Depth;
-    DepthNode* at = s.ListHead.Next;
-    uint32_t compares = 0;
-    while (at != &s.ListTail) {
-      ++compares;
-      if (!(depth > tris[at->Index - 1].Depth)) break;
-      at = at->Next;
-    }
-    charge(compares * Cmp);
-    at->Prev->Next = node;
-    node->Prev = at->Prev;
-    node->Next = at;
-    at->Prev = node;
-  }
+  if (!sort_by_ranks(s, tris)) insertion_sort(s, tris);
 }
 
 void TrianglePlane(Plane3& P, const SurfTriangle& T) {

@@ -2,11 +2,13 @@
 
 Writes a picture with netpbm's ppmtopcx (four planes, busy: short runs and single
 bytes), and takes any further pictures given (the demonstration's NEW.PCX and
-TIMBER1.PCX in BUILD_DIR/run); for each, times Pillow's open and decode of it, then
-runs the EGA benchmark's BM_LoadPcx16 on that file.
+TIMBER1.PCX in BUILD_DIR/run); for each, times Pillow's open and decode of it and
+the EGA benchmark's BM_LoadPcx16 on that file, the best of five repetitions each, and
+prints both with Pillow's time over ours.
 
 usage: /usr/bin/python3 pcx16_vs_pillow.py BUILD_DIR/bin/bench_ega_pages [PICTURE.PCX...]
 """
+import json
 import os
 import subprocess
 import sys
@@ -45,11 +47,16 @@ def compare(bench, path):
         with Image.open(path) as img:
             img.load()
 
+    # Both sides the best of five repetitions, so that a busy machine counts alike.
     n = 200
     best = min(timeit.repeat(decode, number=n, repeat=5)) / n
-    print(f"{os.path.basename(path)}: Pillow open + decode {best * 1e6:.0f} us")
-    subprocess.run([bench, "--benchmark_filter=LoadPcx16"], check=True,
-                   env=dict(os.environ, A000_BENCH_PCX=path))
+    run = subprocess.run([bench, "--benchmark_filter=LoadPcx16", "--benchmark_repetitions=5",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True,
+                         env=dict(os.environ, A000_BENCH_PCX=path))
+    ours = min(b["real_time"] for b in json.loads(run.stdout)["benchmarks"]
+               if b.get("run_type") == "iteration")
+    print(f"{os.path.basename(path)}: Pillow open + decode {best * 1e6:.0f} us, "
+          f"LoadPcx16 {ours / 1e3:.0f} us ({best * 1e9 / ours:.2f}x)")
 
 
 if __name__ == "__main__":

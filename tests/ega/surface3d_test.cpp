@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -149,6 +151,26 @@ TEST_F(Surface, SortIsStableAndTakesThePreviousOrderFromItsFarEnd) {
             compares * 81 / 100 * pc::machine().profile().real_op_ns);
 }
 
+// A depth that is not a number stops every scan that meets it, as the comparison says:
+// triangles 2048 down to 1001 (farther and farther) go to the far end, 1000 (no number)
+// to the near end, and each of 999 down to 1 stops at it after passing the nearer ones.
+TEST_F(Surface, ADepthThatIsNotANumberStopsTheScansThatMeetIt) {
+  for (int16_t t = 1; t <= ega::TriangleCount; ++t) ega::Triangle(t).Depth = 3000 - t;
+  ega::Triangle(1000).Depth = std::nan("");
+  surface3d().CostCarry = 0;
+  const uint64_t before = pc::machine().clock.now_ns;
+  ega::SortByDepth();
+  std::vector<int16_t> expected = numbers(1, 999);
+  std::reverse(expected.begin(), expected.end());
+  expected.push_back(1000);
+  for (int16_t t = ega::TriangleCount; t > 1000; --t) expected.push_back(t);
+  EXPECT_EQ(order(), expected);
+  // 1 + ... + 1047 comparisons for the far ones, one for 1000 and 999, then 2 .. 999.
+  const uint64_t compares = 1047 * 1048 / 2 + 2 + (999 * 1000 / 2 - 1);
+  EXPECT_EQ(pc::machine().clock.now_ns - before,
+            compares * 81 / 100 * pc::machine().profile().real_op_ns);
+}
+
 TEST_F(Surface, DepthIsTheSquaredDistanceOfTheCentroidFromTheEye) {
   ega::RotateSurface(0, kDY, kDX, kDZ);
   ega::ComputeDepths();
@@ -206,6 +228,26 @@ TEST_F(Surface, AFrameShadesEveryTriangleAndPaintsThePage) {
   // The centre of the mesh is covered, the top of the screen above it is not.
   EXPECT_NE(pixel(0, 320, 172), 2);
   EXPECT_EQ(pixel(0, 320, 20), 2);
+}
+
+// Both pages and the clock after two frames, one with thin outlines in colour 0, one
+// with thick ones in colour 14, as this rasteriser draws them: faster drawing code must
+// leave every pixel and every charged nanosecond as it is.
+TEST_F(Surface, TwoFramesLeaveThePagesAndTheClockAsPinned) {
+  paint_page(0, 2);
+  paint_page(1, 5);
+  const uint64_t start = pc::machine().clock.now_ns;
+  bgi::setcolor(0);
+  frame(0);
+  bgi::setactivepage(1);
+  bgi::setcolor(14);
+  bgi::setlinestyle(bgi::SOLID_LINE, 0, bgi::THICK_WIDTH);
+  frame(25);
+  uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a over the four planes of both pages
+  for (uint32_t word : adapter().planes)
+    for (int b = 0; b < 4; ++b) hash = (hash ^ (word >> (8 * b) & 0xFF)) * 0x100000001b3u;
+  EXPECT_EQ(hash, 1387313068832316370u);
+  EXPECT_EQ(pc::machine().clock.now_ns - start, 7738878480u);
 }
 
 TEST_F(Surface, TheMouseRoutineRunsDuringAFramesComputation) {

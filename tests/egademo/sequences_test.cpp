@@ -93,6 +93,45 @@ TEST(Egademo, TheSequencesTakeTheirVirtualTime) {
               surface, objects, d.seconds());
 }
 
+// FNV-1a over the four planes of both pages.
+uint64_t planes_hash() {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (uint32_t word : pc::machine().adapter.planes)
+    for (int b = 0; b < 4; ++b) hash = (hash ^ (word >> (8 * b) & 0xFF)) * 0x100000001b3u;
+  return hash;
+}
+
+// The virtual time at the end of each sequence, to the microsecond, and the pages each
+// leaves, with the mouse moved over the surface during and between its frames. Faster
+// host code must leave both as they are: the model charges the same work and draws
+// the same pixels whatever the host does.
+TEST(Egademo, EachSequenceEndsAtItsPinnedTimeWithItsPinnedPages) {
+  Demo d("9s mouse 100 80\n13.1s mouse 400 200\n18s mouse 630 340\n");
+  d.start_graphics();
+  struct End {
+    double ns;
+    uint64_t hash;
+  };
+  std::vector<End> ends;
+  for (void (*sequence)() : {egademo::PcxDemo, egademo::SurfaceDemo, egademo::ObjectDemo}) {
+    sequence();
+    ends.push_back({double(d.m().clock.now_ns), planes_hash()});
+  }
+  const End want[] = {{7194112534.0, 11273455365879112485u},
+                      {24217968032.0, 1122612389108173254u},
+                      {27102833344.0, 4233988773287631942u}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(ends[i].ns, want[i].ns, 1000.0) << "sequence " << i + 1;
+    EXPECT_EQ(ends[i].hash, want[i].hash) << "sequence " << i + 1;
+  }
+}
+
+TEST(Egademo, AWholeRunTakesItsPinnedVirtualTime) {
+  Demo d("9s mouse 100 80\n13.1s mouse 400 200\n18s mouse 630 340\n");
+  EXPECT_EQ(d.run(), 0);
+  EXPECT_NEAR(d.seconds() * 1e9, 27103434344.0, 1000.0);
+}
+
 // What a key does to the three loops: how many frames each shows.
 enum class Shown { All, One, Some, None };
 void expect_frames(int16_t n, int16_t all, Shown shown, const std::string& what) {
