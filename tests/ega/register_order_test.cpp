@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ega/egapages.h"
+#include "ega/mouse16.h"
 #include "ega/pcx16.h"
 #include "ega/sprites16.h"
 #include "tests/ega/pcx16_files.h"
@@ -229,6 +230,64 @@ TEST_F(RegisterOrder, FlipPagesOnlySetsTheBgiPages) {
   const BusTrace trace;
   ega::FlipPages();
   EXPECT_EQ(trace.all(), (Lines{"crtc 0Ch <- 00h", "crtc 0Dh <- 00h"}));
+}
+
+TEST_F(RegisterOrder, WaitRetraceOnlyReadsTheStatusPortUntilTheRetraceBit) {
+  pc::Clock& clock = t_.m.clock;
+  struct Case {
+    const char* what;
+    uint64_t at_ns;
+  };
+  const Case cases[] = {{"in a retrace", 40 * pc::kFramePeriodNs + 1000},
+                        {"after one", 40 * pc::kFramePeriodNs + pc::kRetracePulseNs + 5}};
+  for (const Case& c : cases) {
+    clock.now_ns = c.at_ns;
+    const BusTrace trace;
+    ega::WaitRetrace();
+    const Lines seen = trace.all();
+    ASSERT_FALSE(seen.empty()) << c.what;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      ASSERT_EQ(seen[i].substr(0, 11), "in 3DAh -> ") << c.what << ": " << seen[i];
+      const bool retrace = (std::stoul(seen[i].substr(11, 2), nullptr, 16) & 0x08) != 0;
+      EXPECT_EQ(retrace, i + 1 == seen.size()) << c.what << ": read " << i;
+    }
+  }
+}
+
+TEST_F(RegisterOrder, ThePointerEventPutsBackSavesAndDrawsOnTheVisualPage) {
+  const sprite16_test::Sprite arrow =
+      sprite16_test::make_sprite(2, 3, [](int x, int y) { return x <= 4 * y ? x % 15 + 1 : -1; });
+  ega::LoadSprites16(ega::mouse16().PointerSprites,
+                     file("POINTER.SPR", sprite16_test::record(arrow)));
+  ega::InitPointer16();
+  ASSERT_EQ(egapages().ActivePage, 1);
+
+  pc::InputEvent e;
+  e.kind = pc::InputEvent::Kind::MouseMove;
+  e.x = 100;
+  e.y = 50;
+  const BusTrace trace;
+  pc::machine().deliver(e);
+
+  const Lines put_back = {"gc 08h <- FFh",  "seq 02h <- FFh", "seq 02h <- 01h", "seq 02h <- 02h",
+                          "seq 02h <- 04h", "seq 02h <- 08h", "seq 02h <- FFh"};
+  const Lines save = {"gc 08h <- FFh", "seq 02h <- FFh", "gc 04h <- 00h", "gc 04h <- 01h",
+                      "gc 04h <- 02h", "gc 04h <- 03h",  "seq 02h <- FFh"};
+  const Lines regs = trace.registers();
+  ASSERT_GT(regs.size(), put_back.size() + save.size() + 4);
+  EXPECT_EQ(Lines(regs.begin(), regs.begin() + 7), put_back);
+  EXPECT_EQ(Lines(regs.begin() + 7, regs.begin() + 14), save);
+  EXPECT_EQ(regs[14], "gc 03h <- 04h");  // the sprite at x 100, rotated by 4
+  EXPECT_EQ(Lines(regs.end() - 3, regs.end()),
+            (Lines{"gc 03h <- 00h", "seq 02h <- FFh", "gc 08h <- FFh"}));
+  // Every video byte it reached one at a time lies on page 0, the visual one.
+  for (const std::string& line : trace.all()) {
+    if (line.rfind("read ", 0) == 0 || line.rfind("write ", 0) == 0) {
+      EXPECT_LT(std::stoul(line.substr(line.find(' ') + 1, 5), nullptr, 16), 0xA8000u) << line;
+    }
+  }
+  EXPECT_EQ(egapages().ActivePage, 1);
+  expect_at_rest("after the event", true);
 }
 
 }  // namespace
