@@ -155,6 +155,17 @@ class Machine {
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t v);
 
+  // What the processor did on the bus, for a test that watches the order of it: port
+  // reads and writes, and the bytes of the video window read or written one at a time
+  // (the block moves and fills that reach planar memory in one pass are not told).
+  struct BusAccess {
+    enum Kind : uint8_t { PortRead, PortWrite, VideoRead, VideoWrite } kind;
+    uint32_t where;  // the port, or the linear address
+    uint8_t value;   // read or written
+  };
+  // One observer at most; an empty function takes it away.
+  void set_bus_observer(std::function<void(const BusAccess&)> f) { bus_observer_ = std::move(f); }
+
   // Software interrupts (dispatch.cpp): 10h video, 16h keyboard, 1Ah time, 21h DOS
   // (vectors), 33h mouse.
   void interrupt(uint8_t n, Regs& r);
@@ -239,6 +250,10 @@ class Machine {
     T value{};
   };
 
+  void observe(BusAccess::Kind kind, uint32_t where, uint8_t value) {
+    if (bus_observer_) [[unlikely]]
+      bus_observer_({kind, where, value});
+  }
   uint8_t read8_slow(uint32_t a);
   void write8_slow(uint32_t a, uint8_t v);
   void service();
@@ -267,6 +282,7 @@ class Machine {
   std::vector<uint8_t> ram_;
   std::unordered_map<const std::type_info*, std::unique_ptr<ModuleBase>> modules_;
   std::vector<std::function<void(Regs&)>> far_routines_;
+  std::function<void(const BusAccess&)> bus_observer_;
 
   Host* host_;
   std::vector<InputEvent> pending_;  // taken from the host, not yet delivered

@@ -38,9 +38,12 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 uint8_t Machine::read8_slow(uint32_t a) {
   switch (region_of(a)) {
-    case Region::Video:
+    case Region::Video: {
       clock.charge(profile_.video_read_ns);
-      return adapter.read_window(uint16_t(a - kVideoWindow));
+      const uint8_t v = adapter.read_window(uint16_t(a - kVideoWindow));
+      observe(BusAccess::VideoRead, a, v);
+      return v;
+    }
     case Region::Low:
       if (a >= kBiosDataArea) {
         // Programs read the BIOS data area in polling loops (the tick count); the
@@ -62,6 +65,7 @@ void Machine::write8_slow(uint32_t a, uint8_t v) {
   switch (region_of(a)) {
     case Region::Video:
       clock.charge(profile_.video_write_ns);
+      observe(BusAccess::VideoWrite, a, v);
       adapter.write_window(uint16_t(a - kVideoWindow), v);
       return;
     case Region::Rom:
