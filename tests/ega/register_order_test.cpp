@@ -54,7 +54,7 @@ TEST_F(RegisterOrder, LoadPcx16WritesTheMapMaskOncePerPlaneLineAfterThePalette) 
   }
   for (const char* v : {"01", "02", "04", "08", "01", "02", "04", "08", "0F"})
     expected.push_back(std::string("seq 02h <- ") + v + "h");
-  EXPECT_EQ(trace.all(), expected);
+  EXPECT_EQ(trace.ports(), expected);
 
   const uint8_t planes[4][8] = {{0x11, 0x11, 0x11, 0x11, 0x44, 0x44, 0x44, 0x44},
                                 {0x11, 0x11, 0x22, 0x33, 0x44, 0x44, 0x44, 0x44},
