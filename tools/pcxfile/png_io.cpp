@@ -76,10 +76,10 @@ void write_png(const std::string& path, const IndexedImage& image) {
   write_picture(path, picture);
 }
 
-void write_rgb_png(const std::string& path, int width, int height, std::span<const uint8_t> rgb) {
+void write_rgb_png(const std::string& path, int width, int height, std::vector<uint8_t> rgb) {
   if (width < 1 || height < 1 || rgb.size() != size_t(width) * size_t(height) * 3)
     throw FormatError(path + ": an RGB PNG needs width * height * 3 bytes");
-  write_picture(path, {width, height, {rgb.begin(), rgb.end()}, {}, std::nullopt});
+  write_picture(path, {width, height, std::move(rgb), {}, std::nullopt});
 }
 
 }  // namespace pcxfile

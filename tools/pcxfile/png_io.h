@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "tools/pcxfile/image.h"
 
@@ -22,7 +22,8 @@ IndexedImage read_png(const std::string& path, int max_colours = 256);
 // An 8-bit indexed PNG with the image's palette. Throws FormatError.
 void write_png(const std::string& path, const IndexedImage& image);
 
-// An 8-bit RGB PNG from width * height * 3 bytes. Throws FormatError.
-void write_rgb_png(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
+// An 8-bit RGB PNG from width * height * 3 bytes, which it takes over rather than
+// copies (a contact sheet can be large). Throws FormatError.
+void write_rgb_png(const std::string& path, int width, int height, std::vector<uint8_t> rgb);
 
 }  // namespace pcxfile

@@ -3,6 +3,8 @@
 // be read or written, 2 wrong command line.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <new>
+#include <utility>
 
 #include "tools/pcxfile/png_io.h"
 #include "tools/sprview/contact_sheet.h"
@@ -38,12 +40,15 @@ int main(int argc, char** argv) {
   try {
     const sprview::SpriteSet set = sprview::read_sprite_set(input, chosen);
     const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(set.format, palette_pcx);
-    const sprview::RgbPicture sheet = sprview::contact_sheet(set.sprites, palette, scale, columns);
-    pcxfile::write_rgb_png(output, sheet.width, sheet.height, sheet.rgb);
+    sprview::RgbPicture sheet = sprview::contact_sheet(set.sprites, palette, scale, columns);
+    pcxfile::write_rgb_png(output, sheet.width, sheet.height, std::move(sheet.rgb));
     std::printf("%s: %zu %s sprite records\n", input.c_str(), set.sprites.size(),
                 set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel");
   } catch (const pcxfile::FormatError& e) {
     std::fprintf(stderr, "sprview: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "sprview: not enough memory for the contact sheet\n");
     return 1;
   }
   return 0;
