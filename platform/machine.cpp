@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <thread>
 
 #include "platform/cp866.h"
@@ -81,12 +82,17 @@ Machine::Machine(const Settings& settings)
       profile_(settings.profile),
       serial_(g_next_serial++),
       ram_(0x100000, 0) {
+  power_on();
+}
+
+// What the constructor sets up beyond its members' own values; reset() runs it again.
+void Machine::power_on() {
   adapter.clock = &clock;
   adapter.set_mode(VideoMode::Text);
   ram_[0x449] = 0x03;
   ram_[0x44A] = 80;
-  start_ticks_ = settings.ticks ? *settings.ticks : 0x80000;
-  rand_seed = settings.seed ? uint32_t(*settings.seed) : uint32_t(std::time(nullptr));
+  start_ticks_ = settings_.ticks ? *settings_.ticks : 0x80000;
+  rand_seed = settings_.seed ? uint32_t(*settings_.seed) : uint32_t(std::time(nullptr));
 
   // Every vector points at an IRET in the ROM until something is installed.
   ram_[kIretStub.linear()] = 0xCF;
@@ -98,7 +104,7 @@ Machine::Machine(const Settings& settings)
     ram_[v * 4 + 3] = uint8_t(kIretStub.seg >> 8);
   }
   FarPtr mouse_vector;
-  switch (settings.mouse) {
+  switch (settings_.mouse) {
     case MouseKind::Driver:
     case MouseKind::Dead:
       mouse_vector = kDriverEntry;
@@ -116,6 +122,44 @@ Machine::Machine(const Settings& settings)
   ram_[0x33 * 4 + 2] = uint8_t(mouse_vector.seg);
   ram_[0x33 * 4 + 3] = uint8_t(mouse_vector.seg >> 8);
   refresh_bios_data();
+}
+
+void Machine::reset() {
+  for (auto& f : files)
+    if (f && f->fd > 2) ::close(f->fd);
+  files = {};
+  // Every part back to its member initialiser, the large buffers kept: a new machine
+  // costs its page faults, this one only a fill.
+  clock = {};
+  adapter.~Adapter();
+  new (&adapter) Adapter{};
+  heap = Heap(kHeapBase, settings_.heap_bytes);
+  keyboard = {};
+  mouse = {};
+  console = {};
+  stack_pointer = kStackTop;
+  serial_ = g_next_serial++;
+  std::fill(ram_.begin(), ram_.end(), uint8_t(0));
+  modules_.clear();
+  far_routines_.clear();
+  window_.reset();
+  recorder_.reset();
+  script_.clear();
+  script_pos_ = 0;
+  host_input_.clear();
+  next_service_ns_.store(UINT64_MAX);
+  interrupt_requested_.store(false);
+  next_present_ns_ = 0;
+  interrupts_enabled_ = true;
+  in_interrupt_ = false;
+  shut_down_ = false;
+  days_seen_ = 0;
+  midnight_flag_ = false;
+  scan_lines_400_ = false;
+  pacing_ = false;
+  captured_.clear();
+  stdout_buffer_.clear();
+  power_on();
 }
 
 Machine::~Machine() = default;
