@@ -1,6 +1,9 @@
-# a000: make demo | make test | make deps | make | make bench
+# a000: make demo | make test | make deps | make | make bench | make fuzz
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -9,9 +12,10 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libpng-dev libgif-dev zlib1g-dev libcli11-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   console-setup-linux xvfb xauth x11-apps xdotool imagemagick netpbm \
-  python3 python3-pil python3-numpy
+  python3 python3-pil python3-numpy \
+  clang libclang-rt-14-dev
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench fuzz clean
 
 all: build
 
@@ -29,7 +33,8 @@ deps:
 	fi
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD))
+	cmake -S . -B $(BUILD) $(GENERATOR) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD)) \
+	  -DA000_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD))
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DA000_SANITIZE=ON -DA000_BENCH=OFF
@@ -47,5 +52,10 @@ demo: deps build
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS side by side, in a clang build of
+# its own; prints a table of executions, speed, coverage and findings.
+fuzz: deps
+	fuzz/run-fuzz --configure . --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

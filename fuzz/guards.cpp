@@ -1,6 +1,7 @@
 #include "fuzz/guards.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace guarded {
 namespace {
@@ -46,7 +47,8 @@ void fill_window() {
 }
 
 bool window_untouched(size_t from, size_t to) {
-  return std::all_of(window() + from, window() + to, [](uint8_t v) { return v == kUntouched; });
+  static const std::vector<uint8_t> untouched(65536, kUntouched);
+  return std::memcmp(window() + from, untouched.data(), to - from) == 0;
 }
 
 Outcome read(const Guards& guards, const std::function<void()>& calls,

@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t w = kTargets[t].first, h = kTargets[t].second;
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "PICTURE.PCX");
-  vga::InitScreen256();
+  // Mode 13h as InitScreen256 leaves it, but for the black palette: loading that
+  // waits for two retraces, which costs more than most inputs.
+  fuzz::set_video_mode(0x13);
   vga::InitVBlocks();
   guarded::Guards g;
   g.add();

@@ -4,7 +4,9 @@
 // and the page.
 #include "tools/framecut16/pcxkit.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/target.h"
@@ -15,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = in.take();
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "PICTURE.PCX");
-  pc::Regs r;
-  r.ax = 0x0010;
-  pc::intr(0x10, r);
+  fuzz::set_video_mode(0x10);
   // The map mask as the program's initgraph left it.
   pc::write_seq(2, 0xFF);
   guarded::Guards g;
@@ -34,9 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto place = kPlaces[choice / 4 % 4];
   const int16_t page = int16_t(choice / 16 % 2);
   PCXSETDISPLAY(pcxEga640x350x16);
+  // Every plane byte different from its neighbours, so that a stray write shows.
+  static const std::vector<uint32_t> before = [] {
+    std::vector<uint32_t> v(65536);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = uint32_t(i * 0x9E3779B9u);
+    return v;
+  }();
   pc::Adapter& a = pc::machine().adapter;
-  for (size_t i = 0; i < a.planes.size(); ++i) a.planes[i] = uint32_t(i * 0x9E3779B9u);
-  const std::vector<uint32_t> before(a.planes.begin(), a.planes.end());
+  std::copy(before.begin(), before.end(), a.planes.begin());
   int16_t result = 0;
   fuzz::judge(guarded::read(
       g, [&] { result = PCXFILEDISPLAY(path.c_str(), place[0], place[1], page); },
@@ -48,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           o.fault = "registers not at rest: " + off;
         // Only the page's 350 rows of 80 bytes may change.
         const size_t from = size_t(page) * 0x8000, to = from + 350 * 80;
-        if (!std::equal(before.begin(), before.begin() + from, a.planes.begin()) ||
-            !std::equal(before.begin() + to, before.end(), a.planes.begin() + to))
+        if (std::memcmp(before.data(), a.planes.data(), from * 4) != 0 ||
+            std::memcmp(before.data() + to, a.planes.data() + to, (before.size() - to) * 4) != 0)
           o.fault = "wrote off the page";
       }));
   return 0;

@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pairing = in.take();
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "SPRITES.SPR");
-  vga::InitScreen256();
+  // Mode 13h as InitScreen256 leaves it, but for the black palette: loading that
+  // waits for two retraces, which costs more than most inputs.
+  fuzz::set_video_mode(0x13);
   vga::InitVBlocks();
   guarded::Guards g;
   g.add();
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 vga::PutSprite256(s, xs[k], ys[(k + pairing) % ys.size()]);
               pc::freemem(s, set.Sizes[i]);
             }
-            if (!guarded::window_untouched(w ? 0 : 64000, 65536))
+            // A fatal end leaves mode 13h, which clears the screen.
+            if (!o.ended && !guarded::window_untouched(w ? 0 : 64000, 65536))
               o.fault = w ? "drew on the screen" : "drew past the screen";
           }),
       {"File not found ", "Reading error in ", "Too many sprites in ", "Not enough memory :"});

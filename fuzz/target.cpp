@@ -46,10 +46,24 @@ struct Held {
 }  // namespace
 
 pc::Machine& fresh_machine() {
-  static const std::unique_ptr<Held> held = std::make_unique<Held>();
-  held->m.reset();
-  held->m.capture_output();
+  // A000_FUZZ_NEW_MACHINE builds a new machine for every input instead, to measure
+  // what the reset saves.
+  static const bool rebuild = std::getenv("A000_FUZZ_NEW_MACHINE") != nullptr;
+  static std::unique_ptr<Held> held;
+  if (!held || rebuild) {
+    held.reset();
+    held = std::make_unique<Held>();
+  } else {
+    held->m.reset();
+    held->m.capture_output();
+  }
   return held->m;
+}
+
+void set_video_mode(uint8_t mode) {
+  pc::Regs r;
+  r.ax = mode;
+  pc::intr(0x10, r);
 }
 
 const std::string& scratch_dir() {

@@ -41,6 +41,9 @@ class Input {
 // settings.
 pc::Machine& fresh_machine();
 
+// Sets a video mode through the BIOS, as a program does.
+void set_video_mode(uint8_t mode);
+
 // Writes the bytes to a file of this name in the process's own scratch folder (on a
 // memory file system where there is one); gives its path.
 std::string input_file(std::span<const uint8_t> bytes, const std::string& name);
