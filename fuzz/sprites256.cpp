@@ -4,6 +4,7 @@
 // guards), the second how the places across and down are paired.
 #include "vga/sprites256.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
