@@ -1,6 +1,9 @@
-# a000: make demo | make test | make deps | make | make bench | make web
+# a000: make demo | make test | make deps | make | make bench | make web | make fuzz
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -10,9 +13,9 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   console-setup-linux xvfb xauth x11-apps xdotool imagemagick netpbm \
   python3 python3-pil python3-numpy \
-  emscripten chromium
+  emscripten chromium clang libclang-rt-14-dev
 
-.PHONY: all deps bench-deps build test demo bench clean web web-page
+.PHONY: all deps bench-deps build test demo bench fuzz clean web web-page
 
 all: build
 
@@ -35,7 +38,8 @@ deps bench-deps:
 	fi
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD))
+	cmake -S . -B $(BUILD) $(GENERATOR) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD)) \
+	  -DA000_FUZZ_BUILD_DIR=$(abspath $(FUZZ_BUILD))
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DA000_SANITIZE=ON -DA000_BENCH=OFF
@@ -81,5 +85,10 @@ web-page: $(WEB_BUILD)/CMakeCache.txt web/node_modules/.package-lock.json
 	  --target egademo vgademo framecut16 framecut256 sheet2pcx
 	node web/build.mjs $(WEB_BUILD)/bin $(BUILD)/run $(WEB_DIST)
 
+# Every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS side by side, in a clang build of
+# its own; prints a table of executions, speed, coverage and findings.
+fuzz: deps
+	fuzz/run-fuzz --configure . --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,7 @@
 #include "platform/adapter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -102,7 +103,7 @@ uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint
 
 void Adapter::set_mode(VideoMode m, bool clear) {
   mode = m;
-  if (clear) planes.fill(0);
+  if (clear) std::memset(planes.data(), 0, sizeof planes);
   latches = 0;
   seq = {0x03, 0x01, 0x0F, 0x00, uint8_t(m == VideoMode::Vga ? 0x0E : 0x06)};
   gc.reg = {0, 0, 0, 0, 0, uint8_t(m == VideoMode::Vga ? 0x40 : 0x00), 0x05, 0x0F, 0xFF};

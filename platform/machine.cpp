@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/cp866.h"
 
@@ -57,12 +58,17 @@ Machine::Machine(const Settings& settings)
       serial_(g_next_serial++),
       ram_(0x100000, 0),
       host_(&g_no_host) {
+  power_on();
+}
+
+// What the constructor sets up beyond its members' own values; reset() runs it again.
+void Machine::power_on() {
   adapter.clock = &clock;
   adapter.set_mode(VideoMode::Text);
   ram_[0x449] = 0x03;
   ram_[0x44A] = 80;
-  start_ticks_ = settings.ticks ? *settings.ticks : 0x80000;
-  rand_seed = settings.seed ? uint32_t(*settings.seed) : 0;
+  start_ticks_ = settings_.ticks ? *settings_.ticks : 0x80000;
+  rand_seed = settings_.seed ? uint32_t(*settings_.seed) : 0;
 
   // Every vector points at an IRET in the ROM until something is installed.
   ram_[kIretStub.linear()] = 0xCF;
@@ -74,7 +80,7 @@ Machine::Machine(const Settings& settings)
     ram_[v * 4 + 3] = uint8_t(kIretStub.seg >> 8);
   }
   FarPtr mouse_vector;
-  switch (settings.mouse) {
+  switch (settings_.mouse) {
     case MouseKind::Driver:
     case MouseKind::Dead:
       mouse_vector = kDriverEntry;
@@ -92,6 +98,46 @@ Machine::Machine(const Settings& settings)
   ram_[0x33 * 4 + 2] = uint8_t(mouse_vector.seg);
   ram_[0x33 * 4 + 3] = uint8_t(mouse_vector.seg >> 8);
   refresh_bios_data();
+}
+
+void Machine::reset() {
+  for (auto& f : files)
+    if (f && f->fd > 2) ::close(f->fd);
+  files = {};
+  // Every part back to its member initialiser, the large buffers kept: a new machine
+  // costs its page faults, this one only a fill.
+  clock = {};
+  adapter.~Adapter();
+  new (&adapter) Adapter{};
+  heap = Heap(kHeapBase, settings_.heap_bytes);
+  keyboard = {};
+  mouse = {};
+  console = {};
+  stack_pointer = kStackTop;
+  serial_ = g_next_serial++;
+  std::fill(ram_.begin(), ram_.end(), uint8_t(0));
+  modules_.clear();
+  far_routines_.clear();
+  bus_observer_ = {};
+  host_ = &g_no_host;
+  pending_.clear();
+  next_service_ns_.store(UINT64_MAX);
+  interrupt_requested_.store(false);
+  next_present_ns_ = 0;
+  interrupts_enabled_ = true;
+  in_interrupt_ = false;
+  shut_down_ = false;
+  services_ = 0;
+  tick_from_ns_ = tick_until_ns_ = 0;
+  days_seen_ = 0;
+  midnight_flag_ = false;
+  scan_lines_400_ = false;
+  captured_.clear();
+  stdout_buffer_.clear();
+  screen_ = {};
+  shown_state_.clear();
+  next_shown_state_.clear();
+  power_on();
 }
 
 Machine::~Machine() = default;

@@ -95,6 +95,12 @@ class Machine {
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+  // Back to the state the constructor gave it, with the same settings: memory, adapter,
+  // clock, heap, keyboard, mouse, console, DOS files (open ones closed), module state,
+  // far routines and the input script; host attachments are dropped, captured output
+  // emptied (capturing stays on). Keeps the machine's memory, so it costs far less
+  // than a new machine (a fuzz target resets for every input).
+  void reset();
 
   // The host, attached before the program runs; it must outlive the machine. Without
   // one the machine runs headless with no input and takes no snapshots. Attaching
@@ -254,6 +260,7 @@ class Machine {
     if (bus_observer_) [[unlikely]]
       bus_observer_({kind, where, value});
   }
+  void power_on();
   uint8_t read8_slow(uint32_t a);
   void write8_slow(uint32_t a, uint8_t v);
   void service();

@@ -112,6 +112,48 @@ TEST(ContactSheet, TakesThePaletteOfAPcxOrAPng) {
   EXPECT_EQ(rgb[1], (pcxfile::Rgb{9, 9, 9}));
 }
 
+// Records whose sides would make a huge sheet: sprites without pixels take no room,
+// and a sheet past the side limit is refused before it is allocated.
+TEST(Sprview, SizesTheSheetFromSpritesThatHavePixels) {
+  using Bytes = std::vector<uint8_t>;
+  Bytes empty_records;
+  for (int i = 0; i < 2049; ++i) empty_records.insert(empty_records.end(), {4, 0, 0, 0, 0, 0});
+  Bytes tall_and_wide;  // 1 x 32761 and 32761 x 1, both sound records
+  for (const auto& [w, h] : {std::pair{1, 32761}, std::pair{32761, 1}}) {
+    tall_and_wide.insert(tall_and_wide.end(),
+                         {0xFD, 0x7F, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)});
+    tall_and_wide.resize(tall_and_wide.size() + 32761, 7);
+  }
+  struct Case {
+    const char* name;
+    Bytes file;
+    int code;
+    int width, height;  // of the sheet written
+    const char* says;   // on standard error
+  };
+  const Case cases[] = {
+      {"0x16388 and 1028x0", {4, 0, 0, 0, 4, 0x40, 4, 0, 4, 4, 0, 0}, 0, 20, 13, ""},
+      {"65535x0 and 0x65535", {4, 0, 0xFF, 0xFF, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF}, 0, 20, 13, ""},
+      {"2049 empty records", empty_records, 0, 8 * 7 + 6, 257 * 7 + 6, ""},
+      {"1x32761 and 32761x1", tall_and_wide, 1, 0, 0,
+       "sprview: a contact sheet of 262106x131056 pixels is over the limit of 16384 a side\n"},
+  };
+  for (const Case& c : cases) {
+    pcxfile::write_file(scratch("big.spr"), c.file);
+    std::remove(scratch("sheet.png").c_str());
+    const Outcome r = run("sprview", scratch("big.spr") + " " + scratch("sheet.png"));
+    EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+    if (c.code == 0) {
+      const pcxfile::IndexedImage sheet = pcxfile::read_png(scratch("sheet.png"));
+      EXPECT_EQ(sheet.width, c.width) << c.name;
+      EXPECT_EQ(sheet.height, c.height) << c.name;
+    } else {
+      EXPECT_EQ(r.err, c.says) << c.name;
+      EXPECT_FALSE(std::ifstream(scratch("sheet.png"))) << c.name;
+    }
+  }
+}
+
 TEST(ContactSheet, ShowsColoursThroughThePaletteAndTransparencyAsACheckerboard) {
   const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(SpriteFormat::Planar, "");
   const sprview::RgbPicture sheet = sprview::contact_sheet({diagonal(8, 8, 12)}, palette, 2, 8);

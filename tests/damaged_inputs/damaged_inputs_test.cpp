@@ -23,6 +23,7 @@
 #include "bgi/graphics.h"
 #include "ega/pcx16.h"
 #include "tests/ega/pcx16_files.h"
+#include "fuzz/guards.h"
 #include "tests/framecut16/sheet.h"
 #include "tests/vga/sprite_files.h"
 #include "tests/support/temp_dir.h"
@@ -137,79 +138,11 @@ Damage damaged(const Bytes& sound, const std::vector<size_t>& words, void (*rese
   return d;
 }
 
-// ---- Guards ----
-
-constexpr uint16_t kGuardBytes = 64;
-
-Bytes guard_pattern() {
-  Bytes p(kGuardBytes);
-  for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(0x5A + 29 * i);
-  return p;
-}
-
-// Guard blocks in the heap, each taken at the heap's next free place (the machine is
-// fresh and the heap first fit), so that they enclose what is allocated between them.
-class Guards {
- public:
-  void add() {
-    const pc::FarPtr p = pc::getmem(kGuardBytes);
-    pc::machine().write_block(p, pattern_.data(), kGuardBytes);
-    blocks_.push_back(p);
-  }
-  // A block of `size` between two guards, given back at once: the reader's own
-  // allocations of up to that size land in it. Comes after the case's own blocks.
-  void hole(uint32_t size) {
-    const pc::FarPtr p = pc::getmem(size);
-    add();
-    pc::freemem(p, size);
-  }
-  bool intact() const {
-    Bytes now(kGuardBytes);
-    for (const pc::FarPtr p : blocks_) {
-      pc::machine().read_block(p, now.data(), kGuardBytes);
-      if (now != pattern_) return false;
-    }
-    return true;
-  }
-
- private:
-  Bytes pattern_ = guard_pattern();
-  std::vector<pc::FarPtr> blocks_;
-};
-
-// The A000h window in mode 13h, as bytes.
-constexpr uint8_t kUntouched = 0xEE;
-uint8_t* window() {
-  return pc::machine().adapter.bytes();
-}
-bool window_untouched(size_t from, size_t to) {
-  return std::all_of(window() + from, window() + to, [](uint8_t v) { return v == kUntouched; });
-}
-
-// ---- Running one case ----
-
-struct Outcome {
-  bool ended = false;  // through ProgramExit
-  bool whole = false;  // the reader did its whole job (what the sound file must give)
-  std::string fault;   // "" when the reader kept to its buffers
-};
-
-// Runs the reader's calls, then `check` (which may use what was read and gives it
-// back), then the guards and, if the calls returned, the heap and the DOS handles.
-Outcome read(const Guards& guards, const std::function<void()>& calls,
-             const std::function<void(Outcome&)>& check) {
-  const uint32_t largest = pc::maxavail(), total = pc::memavail();
-  Outcome o;
-  o.ended = exit_code_of(calls) != -1;
-  check(o);
-  if (!o.fault.empty()) return o;
-  if (!guards.intact()) o.fault = "a guard block changed";
-  if (!o.fault.empty() || o.ended) return o;
-  if (pc::maxavail() != largest || pc::memavail() != total) o.fault = "the heap is not as it was";
-  for (size_t h = 5; h < pc::machine().files.size(); ++h)
-    if (pc::machine().files[h]) o.fault = "handle " + std::to_string(h) + " left open";
-  return o;
-}
+using guarded::Guards;
+using guarded::kUntouched;
+using guarded::Outcome;
+using guarded::read;
+using guarded::window_untouched;
 
 // ---- The readers ----
 
@@ -271,7 +204,7 @@ Outcome run_pcx256_demo(const std::string& path, uint32_t) {
   g.add();
   g.hole(10000);
   vga::SetTarget(b);
-  std::fill_n(window(), 65536, kUntouched);
+  guarded::fill_window();
   return read(
       g,
       [&] {
@@ -291,7 +224,7 @@ Outcome run_pcx256_cutter(const std::string& path, uint32_t) {
   Guards g;
   g.add();
   g.hole(10000);
-  std::fill_n(window(), 65536, kUntouched);
+  guarded::fill_window();
   return read(
       g,
       [&] {
@@ -324,7 +257,7 @@ Outcome run_pcxkit(const std::string& path, uint32_t k) {
     g.hole(4096);
   }
   constexpr std::array<std::pair<int16_t, int16_t>, 3> kPlaces{{{0, 0}, {610, 335}, {-30, -12}}};
-  const auto [x, y] = kPlaces[k / 2 % 3];
+  const int16_t x = kPlaces[k / 2 % 3].first, y = kPlaces[k / 2 % 3].second;
   const int16_t page = int16_t(k / 6 % 2);
   PCXSETDISPLAY(pcxEga640x350x16);
   pc::Adapter& a = pc::machine().adapter;
@@ -338,7 +271,8 @@ Outcome run_pcxkit(const std::string& path, uint32_t k) {
         if (result != pcxSuccess && result != pcxErrRead && result != pcxErrNotPcx &&
             result != pcxErrColours)
           o.fault = "returned " + std::to_string(result);
-        if (a.seq[2] != 0xFF || a.gc.reg[8] != 0xFF) o.fault = "registers not at rest";
+        if (const std::string off = guarded::registers_not_at_rest(); !off.empty())
+          o.fault = "registers not at rest: " + off;
         // Only the page's 350 rows of 80 bytes may change.
         const size_t from = size_t(page) * 0x8000, to = from + 350 * 80;
         if (!std::equal(before.begin(), before.begin() + from, a.planes.begin()) ||

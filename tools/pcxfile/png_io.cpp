@@ -146,16 +146,14 @@ void write_png(const std::string& path, const IndexedImage& image) {
   write_picture(path, picture);
 }
 
-void write_rgb_png(const std::string& path, int width, int height, std::span<const uint8_t> rgb,
-                   std::span<const uint8_t> alpha) {
+void write_rgb_png(const std::string& path, int width, int height, std::vector<uint8_t> rgb,
+                   std::vector<uint8_t> alpha) {
   const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
   if (width < 1 || height < 1 || rgb.size() != count * 3 ||
       (!alpha.empty() && alpha.size() != count))
     throw FormatError(
         path + ": an RGB PNG needs width * height * 3 bytes (and as many alpha values as pixels)");
-  write_picture(
-      path,
-      {width, height, {rgb.begin(), rgb.end()}, {}, std::nullopt, {alpha.begin(), alpha.end()}});
+  write_picture(path, {width, height, std::move(rgb), {}, std::nullopt, std::move(alpha)});
 }
 
 }  // namespace pcxfile

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "tools/pcxfile/image.h"
 
@@ -46,9 +46,10 @@ IndexedImage read_png(const std::string& path, const PngOptions& options = {},
 // An 8-bit indexed PNG with the image's palette. Throws FormatError.
 void write_png(const std::string& path, const IndexedImage& image);
 
-// An 8-bit RGB PNG from width * height * 3 bytes; with `alpha` (width * height
-// values, 0 transparent) an RGBA one. Throws FormatError.
-void write_rgb_png(const std::string& path, int width, int height, std::span<const uint8_t> rgb,
-                   std::span<const uint8_t> alpha = {});
+// An 8-bit RGB PNG from width * height * 3 bytes, which it takes over rather than
+// copies (a contact sheet can be large); with `alpha` (width * height values, 0
+// transparent) an RGBA one. Throws FormatError.
+void write_rgb_png(const std::string& path, int width, int height, std::vector<uint8_t> rgb,
+                   std::vector<uint8_t> alpha = {});
 
 }  // namespace pcxfile

@@ -2,6 +2,7 @@
 // the sprites out on a contact sheet, transparent pixels shown as a checkerboard.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,15 @@ struct RgbPicture {
   std::vector<uint8_t> rgb;  // width * height * 3
 };
 
-// Sprites in rows of `columns` cells, each pixel `scale` x `scale`.
+// Sides beyond this are refused before the sheet is allocated.
+inline constexpr int64_t kMaxSheetSide = 16384;
+
+// Sprites in rows of `columns` cells, each pixel `scale` x `scale`; every cell as
+// wide as the widest sprite and as tall as the tallest. A sprite without pixels
+// (a side of 0) takes no room. Throws pcxfile::FormatError when the sheet would be
+// wider or taller than max_side.
 RgbPicture contact_sheet(const std::vector<pcxfile::Sprite>& sprites,
-                         const std::vector<pcxfile::Rgb>& palette, int scale, int columns);
+                         const std::vector<pcxfile::Rgb>& palette, int scale, int columns,
+                         int64_t max_side = kMaxSheetSide);
 
 }  // namespace sprview
