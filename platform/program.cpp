@@ -8,6 +8,7 @@
 #include "platform/host/hosts.h"
 #include "platform/host/script.h"
 #include "platform/machine.h"
+#include "platform/run_main.h"
 
 namespace pc {
 namespace {
@@ -75,23 +76,7 @@ int run_program(int argc, char** argv, std::string_view title,
   struct sigaction old {};
   sigaction(SIGINT, &sa, &old);
 
-  int code = 0;
-  try {
-    code = main(std::span<char*>(argv + 1, argc > 1 ? size_t(argc - 1) : 0));
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  } catch (const HostError& e) {
-    m.flush_stdout();
-    std::fprintf(stderr, "%s\n", e.what());
-    code = 2;
-  }
-  try {
-    m.shut_down();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    if (code == 0) code = 2;
-  } catch (const ProgramExit&) {
-  }
+  const int code = run_main(m, argc, argv, main);
   sigaction(SIGINT, &old, nullptr);
   g_running = nullptr;
   return code;

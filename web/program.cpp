@@ -10,6 +10,7 @@
 
 #include "platform/host/script.h"
 #include "platform/machine.h"
+#include "platform/run_main.h"
 #include "web/web_host.h"
 
 namespace pc {
@@ -21,7 +22,13 @@ int run_program(int argc, char** argv, std::string_view,
   try {
     settings = settings_from_env();
     std::vector<ScriptEvent> script;
-    if (!settings.script.empty()) script = load_script(settings.script);
+    // The script's messages start with its path; the variable says where it came from.
+    try {
+      if (!settings.script.empty()) script = load_script(settings.script);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "A000_SCRIPT=%s\n", e.what());
+      return 2;
+    }
     // The canvas is a window: the tick count starts at the time of day.
     fill_from_wall_clock(settings, true);
     host = std::make_unique<WebHost>(std::move(script), settings.max_speed);
@@ -33,24 +40,7 @@ int run_program(int argc, char** argv, std::string_view,
   MachineScope scope(m);
   m.attach_host(*host);
 
-  int code = 0;
-  try {
-    code = main(std::span<char*>(argv + 1, argc > 1 ? size_t(argc - 1) : 0));
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  } catch (const HostError& e) {
-    m.flush_stdout();
-    std::fprintf(stderr, "%s\n", e.what());
-    code = 2;
-  }
-  try {
-    m.shut_down();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    if (code == 0) code = 2;
-  } catch (const ProgramExit&) {
-  }
-  return code;
+  return run_main(m, argc, argv, main);
 }
 
 }  // namespace pc
