@@ -116,6 +116,7 @@ void Adapter::set_mode(VideoMode m, bool clear) {
     attr[attr::kModeControl] = m == VideoMode::Ega ? 0x01 : 0x0C;
   }
   attr[attr::kPlaneEnable] = 0x0F;
+  derive_access();
   attr_flip = false;
   dac_mask = 0xFF;
   dac_write_index = dac_write_sub = dac_read_index = dac_read_sub = 0;
@@ -168,7 +169,7 @@ uint8_t Adapter::read_port(uint16_t port) {
   }
 }
 
-void Adapter::write_port(uint16_t port, uint8_t value) {
+void Adapter::write_other_port(uint16_t port, uint8_t value) {
   switch (port) {
     case port::kAttrAddressData:
       if (!attr_flip) {
@@ -183,6 +184,7 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
       break;
     case port::kSeqData:
       if (seq_index < seq.size()) seq[seq_index] = value;
+      derive_access();
       break;
     case port::kDacPixelMask:
       dac_mask = value;
@@ -207,6 +209,7 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
       break;
     case port::kGcData:
       if (gc_index < gc.reg.size()) gc.reg[gc_index] = value;
+      derive_access();
       break;
     case port::kCrtcIndex:
       crtc_index = value & 0x1F;
@@ -219,21 +222,59 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t Adapter::read_planar(uint16_t off) {
-  latches = planes[off];
-  if (gc.reg[gc::kMode] & gc::kReadMode1) {
-    // Read mode 1: a bit is set where every cared-for plane matches the compare colour.
-    const uint32_t diff = (latches ^ plane_mask32(gc.reg[gc::kColorCompare])) &
-                          plane_mask32(gc.reg[gc::kColorDontCare]);
-    return uint8_t(~(diff | diff >> 8 | diff >> 16 | diff >> 24));
-  }
-  return uint8_t(latches >> (8 * (gc.reg[gc::kReadMapSelect] & 3)));
+void Adapter::derive_access() {
+  PlanarAccess& a = access_;
+  a.map_mask = kPlaneMasks[seq[seq::kMapMask] & 0x0F];
+  a.bit_mask = gc.reg[gc::kBitMask] * 0x01010101u;
+  const uint32_t from_set_reset = kPlaneMasks[gc.reg[gc::kEnableSetReset] & 0x0F];
+  a.cpu_planes = ~from_set_reset;
+  a.set_reset = kPlaneMasks[gc.reg[gc::kSetReset] & 0x0F] & from_set_reset;
+  a.rotate = gc.reg[gc::kDataRotate] & 7;
+  const uint8_t write_mode = gc.reg[gc::kMode] & gc::kWriteModeMask;
+  if (write_mode == 1)
+    a.store = Store::Latches;
+  else if (write_mode == 0 && (gc.reg[gc::kDataRotate] & 0x18) == gc::kFuncReplace)
+    a.store = Store::Replace;
+  else
+    a.store = Store::General;
+  a.read_shift = uint8_t(8 * (gc.reg[gc::kReadMapSelect] & 3));
+  a.read_compare = gc.reg[gc::kMode] & gc::kReadMode1;
+  a.compare = kPlaneMasks[gc.reg[gc::kColorCompare] & 0x0F];
+  a.care = kPlaneMasks[gc.reg[gc::kColorDontCare] & 0x0F];
 }
 
-void Adapter::write_planar(uint16_t off, uint8_t v) {
-  const uint32_t mask = map_mask32();
-  uint32_t& word = planes[off];
-  word = (word & ~mask) | (planar_write_value(gc, latches, v) & mask);
+void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
+  if (n == 0) return;
+  const uint32_t* word = &planes[off];
+  if (access_.read_compare) {
+    for (uint32_t i = 0; i < n; ++i) out[i] = read_planar(uint16_t(off + i));
+    return;
+  }
+  const unsigned shift = access_.read_shift;
+  for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(word[i] >> shift);
+  latches = word[n - 1];
+}
+
+void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
+  uint32_t* word = &planes[off];
+  const uint32_t mask = access_.map_mask;
+  if (access_.store == Store::Replace && access_.rotate == 0 && access_.set_reset == 0 &&
+      access_.cpu_planes == ~0u && access_.bit_mask == ~0u) {
+    // At rest: each enabled plane takes the byte itself.
+    for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (planar_value(in[i]) & mask);
+}
+
+void Adapter::fill_planar_run(uint16_t off, uint8_t v, uint32_t n) {
+  uint32_t* word = &planes[off];
+  const uint32_t mask = access_.map_mask, value = planar_value(v) & mask;
+  if (mask == ~0u) {
+    std::fill_n(word, n, value);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | value;
 }
 
 uint8_t Adapter::planar_pixel(uint16_t start, int x, int y) const {

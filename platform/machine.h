@@ -4,8 +4,9 @@
 // host only through the interface of host.h. A MachineScope makes a machine current;
 // the packages reach it implicitly through the functions of api.h.
 //
-// Where the members live: memory and block moves in memory.cpp, port and interrupt
-// dispatch in dispatch.cpp, the host side (retraces, input, key wait) in machine.cpp,
+// Where the members live: memory and block moves in memory.cpp (ports and the fast
+// memory paths inline here), interrupt dispatch and charged computation in
+// dispatch.cpp, the host side (retraces, input, key wait) in machine.cpp,
 // and the services in bios.cpp, mouse.cpp and dos.cpp, as marked below.
 //
 // Interrupt points: port reads and writes, reads of the BIOS data area and BIOS,
@@ -106,12 +107,16 @@ class Machine {
   void write_stdout(std::string_view cp866_text);
   void flush_stdout();
 
-  // Memory (memory.cpp). Conventional RAM is the fast path; everything else goes
-  // through the slow path.
+  // Memory (memory.cpp). Conventional RAM and the A000h window in the planar mode are
+  // the fast path; everything else goes through the slow path.
   uint8_t read8(uint32_t a) {
     if (a - 0x500u < kVideoWindow - 0x500u) {
       clock.charge(profile_.ram_ns);
       return ram_[a];
+    }
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega) {
+      clock.charge(profile_.video_read_ns);
+      return adapter.read_planar(uint16_t(a - kVideoWindow));
     }
     return read8_slow(a);
   }
@@ -119,6 +124,11 @@ class Machine {
     if (a - 0x500u < kVideoWindow - 0x500u) {
       clock.charge(profile_.ram_ns);
       ram_[a] = v;
+      return;
+    }
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega) {
+      clock.charge(profile_.video_write_ns);
+      adapter.write_planar(uint16_t(a - kVideoWindow), v);
       return;
     }
     write8_slow(a, v);
@@ -151,9 +161,17 @@ class Machine {
   void write_block(FarPtr dst, const uint8_t* data, uint32_t n);
   void read_block(FarPtr src, uint8_t* out, uint32_t n);
 
-  // Ports (dispatch.cpp).
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t v);
+  // Ports: interrupt points, then the adapter.
+  uint8_t in(uint16_t port) {
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    return adapter.read_port(port);
+  }
+  void out(uint16_t port, uint8_t v) {
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    adapter.write_port(port, v);
+  }
 
   // Software interrupts (dispatch.cpp): 10h video, 16h keyboard, 1Ah time, 21h DOS
   // (vectors), 33h mouse.
@@ -162,7 +180,8 @@ class Machine {
   void enable_interrupts();
 
   void interrupt_point() {
-    if (clock.now_ns >= next_service_ns_.load(std::memory_order_relaxed)) service();
+    if (clock.now_ns >= next_service_ns_.load(std::memory_order_relaxed)) [[unlikely]]
+      service();
   }
   // Time the processor spends computing on its own (the software reals). It passes
   // in slices that end where a service falls due, so input, the mouse event routine

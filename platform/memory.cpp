@@ -98,19 +98,11 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
       // Into planar memory: writes load no latches, so each byte meets the same
       // registers and latches as the one before.
       clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
-      const uint32_t mask = adapter.map_mask32();
-      uint32_t* word = &adapter.planes[d - kVideoWindow];
-      const GraphicsController& regs = adapter.gc;
-      // At rest (write mode 0, no set/reset, rotate 0 with replace, all bits) each
-      // enabled plane takes the byte itself.
-      const bool at_rest =
-          regs.reg[gc::kMode] % 4 == 0 && regs.reg[gc::kEnableSetReset] == 0 &&
-          regs.reg[gc::kDataRotate] == 0 && regs.reg[gc::kBitMask] == 0xFF;
-      for (uint32_t i = 0; i < run; ++i) {
-        const uint32_t value = at_rest ? ram_[s + i] * 0x01010101u
-                                       : planar_write_value(regs, adapter.latches, ram_[s + i]);
-        word[i] = (word[i] & ~mask) | (value & mask);
-      }
+      adapter.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
+    } else if (rs == Region::Video && rd == Region::Ram && adapter.mode == VideoMode::Ega) {
+      // Out of planar memory: each byte read loads the latches, the last one stays.
+      clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
+      adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
     } else if (rs == Region::Low || rd == Region::Low ||
                ((rs == Region::Video || rd == Region::Video) && !vga &&
                 !(rs == Region::Video && rd == Region::Video))) {
@@ -161,10 +153,7 @@ void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
       // A fill reads nothing, so the latches and registers stay as they are and every
       // byte of the run stores the same planar value.
       clock.charge(uint64_t(profile_.video_write_ns) * run);
-      const uint32_t mask = adapter.map_mask32();
-      const uint32_t value = planar_write_value(adapter.gc, adapter.latches, v) & mask;
-      uint32_t* word = &adapter.planes[d - kVideoWindow];
-      for (uint32_t i = 0; i < run; ++i) word[i] = (word[i] & ~mask) | value;
+      adapter.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, v);
     }
