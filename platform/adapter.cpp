@@ -1,6 +1,8 @@
 #include "platform/adapter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -258,9 +260,16 @@ void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
 void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
   uint32_t* word = &planes[off];
   const uint32_t mask = access_.map_mask;
-  if (access_.store == Store::Replace && access_.rotate == 0 && access_.set_reset == 0 &&
-      access_.cpu_planes == ~0u && access_.bit_mask == ~0u) {
-    // At rest: each enabled plane takes the byte itself.
+  if (access_.store == Store::Replace && access_.rotate == 0 && access_.cpu_planes == ~0u &&
+      access_.bit_mask == ~0u) {
+    // At rest each enabled plane takes the byte itself; with one plane enabled, as a
+    // plane at a time is restored, that is a byte every four.
+    const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
+    if (std::has_single_bit(planes_enabled)) {
+      uint8_t* plane = bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled);
+      for (uint32_t i = 0; i < n; ++i) plane[size_t(i) * 4] = in[i];
+      return;
+    }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
     return;
   }
@@ -271,7 +280,11 @@ void Adapter::fill_planar_run(uint16_t off, uint8_t v, uint32_t n) {
   uint32_t* word = &planes[off];
   const uint32_t mask = access_.map_mask, value = planar_value(v) & mask;
   if (mask == ~0u) {
-    std::fill_n(word, n, value);
+    // Two addresses at a time.
+    const uint64_t pair = value * 0x0000000100000001ull;
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) std::memcpy(word + i, &pair, 8);
+    if (i < n) word[i] = value;
     return;
   }
   for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | value;

@@ -22,8 +22,9 @@ inline void outp(uint16_t port, uint8_t v) {
 }
 // A word to a port pair: the low byte (an index) first, then the high byte.
 inline void outpw(uint16_t port, uint16_t v) {
-  machine().out(port, uint8_t(v));
-  machine().out(uint16_t(port + 1), uint8_t(v >> 8));
+  Machine& m = machine();
+  m.out(port, uint8_t(v));
+  m.out(uint16_t(port + 1), uint8_t(v >> 8));
 }
 // Indexed registers: the index to the group's index port, then the value.
 inline void write_seq(uint8_t index, uint8_t v) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -9,29 +10,40 @@ namespace {
 // Where one memory run lies: the kinds differ in how a byte is reached.
 enum class Region { Low, Ram, Video, Rom };
 
-Region region_of(uint32_t a) {
-  if (a < 0x500) return Region::Low;
-  if (a < kVideoWindow) return Region::Ram;
-  if (a < 0xB0000) return Region::Video;
-  if (a < kRomStart) return Region::Ram;  // text-mode memory, never shown
-  return Region::Rom;
+struct Place {
+  Region region;
+  uint32_t end;  // the first address past the region
+};
+
+// Above the interrupt vectors and the BIOS data area, by 64 KB: conventional RAM, the
+// video window, text-mode memory (never shown) and the ROM.
+constexpr std::array<Place, 16> kPlaces = [] {
+  std::array<Place, 16> t{};
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t a = i << 16;
+    t[i] = a < kVideoWindow ? Place{Region::Ram, kVideoWindow}
+           : a < 0xB0000    ? Place{Region::Video, 0xB0000}
+           : a < kRomStart  ? Place{Region::Ram, kRomStart}
+                            : Place{Region::Rom, 0x100000};
+  }
+  return t;
+}();
+
+Place place_of(uint32_t a) {
+  if (a < 0x500) return {Region::Low, 0x500};
+  return kPlaces[a >> 16];
 }
 
-uint32_t region_end(uint32_t a) {
-  if (a < 0x500) return 0x500;
-  if (a < kVideoWindow) return kVideoWindow;
-  if (a < 0xB0000) return 0xB0000;
-  if (a < kRomStart) return kRomStart;
-  return 0x100000;
+Region region_of(uint32_t a) {
+  return place_of(a).region;
 }
 
 // The longest run from both addresses that wraps no offset and stays in one region each.
 uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
-  uint32_t run = std::min<uint32_t>(n, 0x10000u - a.off);
-  run = std::min<uint32_t>(run, 0x10000u - b.off);
-  run = std::min(run, region_end(a.linear()) - a.linear());
-  run = std::min(run, region_end(b.linear()) - b.linear());
-  return run;
+  const uint32_t la = a.linear(), lb = b.linear();
+  uint32_t run = std::min<uint32_t>(n, 0x10000u - std::max(a.off, b.off));
+  run = std::min(run, place_of(la).end - la);
+  return std::min(run, place_of(lb).end - lb);
 }
 
 }  // namespace
