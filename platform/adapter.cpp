@@ -265,7 +265,7 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
     // At rest each enabled plane takes the byte itself; with one plane enabled, as a
     // plane at a time is restored, that is a byte every four.
     const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
-    if (std::has_single_bit(planes_enabled)) {
+    if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
       uint8_t* plane = bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled);
       for (uint32_t i = 0; i < n; ++i) plane[size_t(i) * 4] = in[i];
       return;

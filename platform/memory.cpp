@@ -94,6 +94,29 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // when the destination lies above the source, as a block move does.
   uint32_t n = count;
   if (n == 0) return;
+  // Between conventional memory and planar memory, charged as the byte moves are.
+  // Writes load no latches, so each byte stored meets the same registers and latches
+  // as the one before; each byte read loads the latches, and the last one stays.
+  const auto into_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
+    clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
+    adapter.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
+  };
+  const auto out_of_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
+    clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
+    adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
+  };
+  if (adapter.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
+    // A row of a rectangle saved from a page or put back: one run each way.
+    const uint32_t s = src.linear(), d = dst.linear();
+    const auto in_ram = [n](uint32_t a) {
+      return a - 0x500u < kVideoWindow - 0x500u && a + n <= kVideoWindow;
+    };
+    const auto in_window = [n](uint32_t a) {
+      return a - kVideoWindow < 0x10000u && a - kVideoWindow + n <= 0x10000u;
+    };
+    if (in_ram(s) && in_window(d)) return into_planar(s, d, n);
+    if (in_window(s) && in_ram(d)) return out_of_planar(s, d, n);
+  }
   const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
   if (backwards && (region_of(src.linear()) != Region::Ram ||
                     region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n)) {
@@ -107,14 +130,9 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
     const Region rs = region_of(s), rd = region_of(d);
     const bool vga = adapter.mode == VideoMode::Vga;
     if (rs == Region::Ram && rd == Region::Video && adapter.mode == VideoMode::Ega) {
-      // Into planar memory: writes load no latches, so each byte meets the same
-      // registers and latches as the one before.
-      clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
-      adapter.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
+      into_planar(s, d, run);
     } else if (rs == Region::Video && rd == Region::Ram && adapter.mode == VideoMode::Ega) {
-      // Out of planar memory: each byte read loads the latches, the last one stays.
-      clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
-      adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
+      out_of_planar(s, d, run);
     } else if (rs == Region::Low || rd == Region::Low ||
                ((rs == Region::Video || rd == Region::Video) && !vga &&
                 !(rs == Region::Video && rd == Region::Video))) {
