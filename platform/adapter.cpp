@@ -280,11 +280,11 @@ void Adapter::fill_planar_run(uint16_t off, uint8_t v, uint32_t n) {
   uint32_t* word = &planes[off];
   const uint32_t mask = access_.map_mask, value = planar_value(v) & mask;
   if (mask == ~0u) {
-    // Two addresses at a time.
-    const uint64_t pair = value * 0x0000000100000001ull;
+    // Four addresses at a time.
+    const uint32_t quad[4] = {value, value, value, value};
     uint32_t i = 0;
-    for (; i + 2 <= n; i += 2) std::memcpy(word + i, &pair, 8);
-    if (i < n) word[i] = value;
+    for (; i + 4 <= n; i += 4) std::memcpy(word + i, quad, sizeof quad);
+    for (; i < n; ++i) word[i] = value;
     return;
   }
   for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | value;

@@ -169,6 +169,15 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
 
 void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
   uint32_t n = count;
+  const uint32_t start = dst.linear() - kVideoWindow;
+  if (adapter.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
+      dst.off + n <= 0x10000u) {
+    // A span of a row in one page: one run. A fill reads nothing, so the latches and
+    // registers stay as they are and every byte stores the same planar value.
+    clock.charge(uint64_t(profile_.video_write_ns) * n);
+    adapter.fill_planar_run(uint16_t(start), v, n);
+    return;
+  }
   while (n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
@@ -180,8 +189,6 @@ void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
       clock.charge(uint64_t(profile_.video_write_ns) * run);
       std::memset(adapter.bytes() + (d - kVideoWindow), v, run);
     } else if (rd == Region::Video && adapter.mode == VideoMode::Ega) {
-      // A fill reads nothing, so the latches and registers stay as they are and every
-      // byte of the run stores the same planar value.
       clock.charge(uint64_t(profile_.video_write_ns) * run);
       adapter.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
     } else {
