@@ -172,6 +172,19 @@ class Machine {
     interrupt_point();
     adapter.write_port(port, v);
   }
+  // An index to an index port, then a value to the data port after it: two writes, each
+  // an interrupt point. When neither falls where a service is due, both go at once.
+  [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    const uint64_t after = clock.now_ns + 2 * uint64_t(profile_.io_ns);
+    if (after < next_service_ns_.load(std::memory_order_relaxed)) [[likely]] {
+      clock.now_ns = after;
+      adapter.write_port(index_port, index);
+      adapter.write_port(uint16_t(index_port + 1), v);
+      return;
+    }
+    out(index_port, index);
+    out(uint16_t(index_port + 1), v);
+  }
 
   // Software interrupts (dispatch.cpp): 10h video, 16h keyboard, 1Ah time, 21h DOS
   // (vectors), 33h mouse.
