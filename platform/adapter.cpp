@@ -63,6 +63,19 @@ void load_vga_dac(std::array<uint8_t, 768>& dac) {
   }
 }
 
+// Byte i of n from src + i * src_step to dst + i * dst_step: one plane of a run of
+// planar addresses (a step of 4) to or from a run of bytes, four at a time.
+template <size_t src_step, size_t dst_step>
+void copy_bytes(const uint8_t* src, uint8_t* dst, uint32_t n) {
+  for (uint32_t quads = n / 4; quads; --quads, src += 4 * src_step, dst += 4 * dst_step) {
+    dst[0] = src[0];
+    dst[dst_step] = src[src_step];
+    dst[2 * dst_step] = src[2 * src_step];
+    dst[3 * dst_step] = src[3 * src_step];
+  }
+  for (uint32_t rest = n % 4; rest; --rest, src += src_step, dst += dst_step) *dst = *src;
+}
+
 }  // namespace
 
 uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint8_t cpu_byte) {
@@ -252,8 +265,7 @@ void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) out[i] = read_planar(uint16_t(off + i));
     return;
   }
-  const unsigned shift = access_.read_shift;
-  for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(word[i] >> shift);
+  copy_bytes<4, 1>(bytes() + size_t(off) * 4 + access_.read_shift / 8, out, n);
   latches = word[n - 1];
 }
 
@@ -266,8 +278,7 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
     // plane at a time is restored, that is a byte every four.
     const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
     if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
-      uint8_t* plane = bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled);
-      for (uint32_t i = 0; i < n; ++i) plane[size_t(i) * 4] = in[i];
+      copy_bytes<1, 4>(in, bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled), n);
       return;
     }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
