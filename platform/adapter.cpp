@@ -1,6 +1,7 @@
 #include "platform/adapter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace pc {
@@ -62,6 +63,19 @@ void load_vga_dac(std::array<uint8_t, 768>& dac) {
   }
 }
 
+// Byte i of n from src + i * src_step to dst + i * dst_step: one plane of a run of
+// planar addresses (a step of 4) to or from a run of bytes, four at a time.
+template <size_t src_step, size_t dst_step>
+void copy_bytes(const uint8_t* src, uint8_t* dst, uint32_t n) {
+  for (uint32_t quads = n / 4; quads; --quads, src += 4 * src_step, dst += 4 * dst_step) {
+    dst[0] = src[0];
+    dst[dst_step] = src[src_step];
+    dst[2 * dst_step] = src[2 * src_step];
+    dst[3 * dst_step] = src[3 * src_step];
+  }
+  for (uint32_t rest = n % 4; rest; --rest, src += src_step, dst += dst_step) *dst = *src;
+}
+
 }  // namespace
 
 uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint8_t cpu_byte) {
@@ -117,6 +131,7 @@ void Adapter::set_mode(VideoMode m, bool clear) {
     attr[attr::kModeControl] = m == VideoMode::Ega ? 0x01 : 0x0C;
   }
   attr[attr::kPlaneEnable] = 0x0F;
+  derive_access();
   attr_flip = false;
   dac_mask = 0xFF;
   dac_write_index = dac_write_sub = dac_read_index = dac_read_sub = 0;
@@ -169,7 +184,7 @@ uint8_t Adapter::read_port(uint16_t port) {
   }
 }
 
-void Adapter::write_port(uint16_t port, uint8_t value) {
+void Adapter::write_other_port(uint16_t port, uint8_t value) {
   switch (port) {
     case port::kAttrAddressData:
       if (!attr_flip) {
@@ -184,6 +199,7 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
       break;
     case port::kSeqData:
       if (seq_index < seq.size()) seq[seq_index] = value;
+      derive_access();
       break;
     case port::kDacPixelMask:
       dac_mask = value;
@@ -208,6 +224,7 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
       break;
     case port::kGcData:
       if (gc_index < gc.reg.size()) gc.reg[gc_index] = value;
+      derive_access();
       break;
     case port::kCrtcIndex:
       crtc_index = value & 0x1F;
@@ -220,21 +237,68 @@ void Adapter::write_port(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t Adapter::read_planar(uint16_t off) {
-  latches = planes[off];
-  if (gc.reg[gc::kMode] & gc::kReadMode1) {
-    // Read mode 1: a bit is set where every cared-for plane matches the compare colour.
-    const uint32_t diff = (latches ^ plane_mask32(gc.reg[gc::kColorCompare])) &
-                          plane_mask32(gc.reg[gc::kColorDontCare]);
-    return uint8_t(~(diff | diff >> 8 | diff >> 16 | diff >> 24));
-  }
-  return uint8_t(latches >> (8 * (gc.reg[gc::kReadMapSelect] & 3)));
+void Adapter::derive_access() {
+  PlanarAccess& a = access_;
+  a.map_mask = kPlaneMasks[seq[seq::kMapMask] & 0x0F];
+  a.bit_mask = gc.reg[gc::kBitMask] * 0x01010101u;
+  const uint32_t from_set_reset = kPlaneMasks[gc.reg[gc::kEnableSetReset] & 0x0F];
+  a.cpu_planes = ~from_set_reset;
+  a.set_reset = kPlaneMasks[gc.reg[gc::kSetReset] & 0x0F] & from_set_reset;
+  a.rotate = gc.reg[gc::kDataRotate] & 7;
+  const uint8_t write_mode = gc.reg[gc::kMode] & gc::kWriteModeMask;
+  if (write_mode == 1)
+    a.store = Store::Latches;
+  else if (write_mode == 0 && (gc.reg[gc::kDataRotate] & 0x18) == gc::kFuncReplace)
+    a.store = Store::Replace;
+  else
+    a.store = Store::General;
+  a.read_shift = uint8_t(8 * (gc.reg[gc::kReadMapSelect] & 3));
+  a.read_compare = gc.reg[gc::kMode] & gc::kReadMode1;
+  a.compare = kPlaneMasks[gc.reg[gc::kColorCompare] & 0x0F];
+  a.care = kPlaneMasks[gc.reg[gc::kColorDontCare] & 0x0F];
 }
 
-void Adapter::write_planar(uint16_t off, uint8_t v) {
-  const uint32_t mask = map_mask32();
-  uint32_t& word = planes[off];
-  word = (word & ~mask) | (planar_write_value(gc, latches, v) & mask);
+void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
+  if (n == 0) return;
+  const uint32_t* word = &planes[off];
+  if (access_.read_compare) {
+    for (uint32_t i = 0; i < n; ++i) out[i] = read_planar(uint16_t(off + i));
+    return;
+  }
+  copy_bytes<4, 1>(bytes() + size_t(off) * 4 + access_.read_shift / 8, out, n);
+  latches = word[n - 1];
+}
+
+void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
+  uint32_t* word = &planes[off];
+  const uint32_t mask = access_.map_mask;
+  if (access_.store == Store::Replace && access_.rotate == 0 && access_.cpu_planes == ~0u &&
+      access_.bit_mask == ~0u) {
+    // At rest each enabled plane takes the byte itself; with one plane enabled, as a
+    // plane at a time is restored, that is a byte every four.
+    const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
+    if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
+      copy_bytes<1, 4>(in, bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled), n);
+      return;
+    }
+    for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (planar_value(in[i]) & mask);
+}
+
+void Adapter::fill_planar_run(uint16_t off, uint8_t v, uint32_t n) {
+  uint32_t* word = &planes[off];
+  const uint32_t mask = access_.map_mask, value = planar_value(v) & mask;
+  if (mask == ~0u) {
+    // Four addresses at a time.
+    const uint32_t quad[4] = {value, value, value, value};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(word + i, quad, sizeof quad);
+    for (; i < n; ++i) word[i] = value;
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | value;
 }
 
 uint8_t Adapter::planar_pixel(uint16_t start, int x, int y) const {

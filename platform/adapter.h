@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -30,6 +31,11 @@ constexpr uint32_t plane_mask32(uint8_t m) {
   return (m & 1 ? 0x000000FFu : 0) | (m & 2 ? 0x0000FF00u : 0) | (m & 4 ? 0x00FF0000u : 0) |
          (m & 8 ? 0xFF000000u : 0);
 }
+inline constexpr auto kPlaneMasks = [] {
+  std::array<uint32_t, 16> t{};
+  for (uint8_t m = 0; m < 16; ++m) t[m] = plane_mask32(m);
+  return t;
+}();
 
 // The value the four planes receive from one CPU write (before the map mask),
 // given the graphics controller state and the latches. Plane p is byte p.
@@ -62,7 +68,36 @@ struct Adapter {
   void set_mode(VideoMode m, bool clear = true);
 
   uint8_t read_port(uint16_t port);
-  void write_port(uint16_t port, uint8_t value);
+  // The registers change through here (or set_mode) only: each write also updates
+  // what the planar access path derives from them. Indexed writes of the sequencer and
+  // the graphics controller, the ones that drawing loops repeat, are inline.
+  void write_port(uint16_t port, uint8_t value) {
+    switch (port) {
+      case port::kSeqIndex:
+        seq_index = value & 7;
+        return;
+      case port::kSeqData:
+        if (seq_index == seq::kMapMask) {
+          seq[seq::kMapMask] = value;
+          access_.map_mask = kPlaneMasks[value & 0x0F];
+          return;
+        }
+        break;
+      case port::kGcIndex:
+        gc_index = value & 0x0F;
+        return;
+      case port::kGcData:
+        if (gc_index == gc::kBitMask) {
+          gc.reg[gc::kBitMask] = value;
+          access_.bit_mask = value * 0x01010101u;
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    write_other_port(port, value);
+  }
 
   // The A000h window, offset 0..FFFFh.
   uint8_t read_window(uint16_t off) {
@@ -76,12 +111,50 @@ struct Adapter {
     else if (mode == VideoMode::Ega)
       write_planar(off, v);
   }
-  uint8_t read_planar(uint16_t off);
-  void write_planar(uint16_t off, uint8_t v);
+  // A CPU read of planar memory: it loads the latches and returns a plane, or in read
+  // mode 1 the colour compare.
+  uint8_t read_planar(uint16_t off) {
+    latches = planes[off];
+    if (access_.read_compare) [[unlikely]] {
+      const uint32_t diff = (latches ^ access_.compare) & access_.care;
+      return uint8_t(~(diff | diff >> 8 | diff >> 16 | diff >> 24));
+    }
+    return uint8_t(latches >> access_.read_shift);
+  }
+  // A CPU write of planar memory: what planar_write_value gives, into the planes of
+  // the map mask.
+  void write_planar(uint16_t off, uint8_t v) {
+    uint32_t& word = planes[off];
+    word = (word & ~access_.map_mask) | (planar_value(v) & access_.map_mask);
+  }
+  // The value the four planes receive from a CPU write of v now: planar_write_value
+  // of the registers and latches, with write mode 0 under the replace function (what
+  // drawing does) and write mode 1 taken from the derived masks.
+  uint32_t planar_value(uint8_t v) const {
+    switch (access_.store) {
+      case Store::Replace: {
+        const uint32_t source =
+            (std::rotr(v, access_.rotate) * 0x01010101u & access_.cpu_planes) | access_.set_reset;
+        return (source & access_.bit_mask) | (latches & ~access_.bit_mask);
+      }
+      case Store::Latches:
+        return latches;
+      case Store::General:
+        break;
+    }
+    return planar_write_value(gc, latches, v);
+  }
+  // Runs of n addresses from off (off + n at most 10000h) in planar memory, as n CPU
+  // accesses one after the other would leave them. A load reads each byte into out
+  // (the latches end as the last address holds them); a store writes in[i], a fill v
+  // to each address (stores load no latches, so each meets the same state).
+  void load_planar_run(uint16_t off, uint8_t* out, uint32_t n);
+  void store_planar_run(uint16_t off, const uint8_t* in, uint32_t n);
+  void fill_planar_run(uint16_t off, uint8_t v, uint32_t n);
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(planes.data()); }
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(planes.data()); }
-  uint32_t map_mask32() const { return plane_mask32(seq[seq::kMapMask]); }
+  uint32_t map_mask32() const { return access_.map_mask; }
   uint16_t display_start() const {
     return uint16_t((crtc[crtc::kStartAddressHigh] << 8) | crtc[crtc::kStartAddressLow]);
   }
@@ -94,6 +167,27 @@ struct Adapter {
   // The registers and memory that the shown screen is made of, as bytes: equal bytes
   // give an equal shown screen.
   void shown_state(std::vector<uint8_t>& out) const;
+
+ private:
+  enum class Store : uint8_t { Replace, Latches, General };
+  // What a CPU access of planar memory needs, derived from the registers whenever one
+  // is written, so that a read or a store in the common states costs a few host
+  // instructions.
+  struct PlanarAccess {
+    uint32_t map_mask = 0, bit_mask = 0;
+    uint32_t cpu_planes = 0;  // write mode 0: planes that take the rotated CPU byte
+    uint32_t set_reset = 0;   // write mode 0: what the planes under set/reset take
+    uint8_t rotate = 0;
+    Store store = Store::General;
+    uint8_t read_shift = 0;  // read mode 0: the read map's plane, as a shift
+    bool read_compare = false;
+    uint32_t compare = 0, care = 0;  // read mode 1: colour compare and don't care
+  };
+
+  void write_other_port(uint16_t port, uint8_t value);
+  void derive_access();
+
+  PlanarAccess access_;
 };
 
 }  // namespace pc

@@ -22,21 +22,20 @@ inline void outp(uint16_t port, uint8_t v) {
 }
 // A word to a port pair: the low byte (an index) first, then the high byte.
 inline void outpw(uint16_t port, uint16_t v) {
-  machine().out(port, uint8_t(v));
-  machine().out(uint16_t(port + 1), uint8_t(v >> 8));
+  Machine& m = machine();
+  m.out(port, uint8_t(v));
+  m.out(uint16_t(port + 1), uint8_t(v >> 8));
 }
-// Indexed registers: the index to the group's index port, then the value.
-inline void write_seq(uint8_t index, uint8_t v) {
-  outp(port::kSeqIndex, index);
-  outp(port::kSeqData, v);
+// Indexed registers: the index to the group's index port, then the value. Drawing
+// loops write them for nearly every byte, so they are kept inline.
+[[gnu::always_inline]] inline void write_seq(uint8_t index, uint8_t v) {
+  machine().out_indexed(port::kSeqIndex, index, v);
 }
-inline void write_gc(uint8_t index, uint8_t v) {
-  outp(port::kGcIndex, index);
-  outp(port::kGcData, v);
+[[gnu::always_inline]] inline void write_gc(uint8_t index, uint8_t v) {
+  machine().out_indexed(port::kGcIndex, index, v);
 }
-inline void write_crtc(uint8_t index, uint8_t v) {
-  outp(port::kCrtcIndex, index);
-  outp(port::kCrtcData, v);
+[[gnu::always_inline]] inline void write_crtc(uint8_t index, uint8_t v) {
+  machine().out_indexed(port::kCrtcIndex, index, v);
 }
 inline uint8_t read_gc(uint8_t index) {
   outp(port::kGcIndex, index);

@@ -1,23 +1,8 @@
-#include "platform/machine.h"
-
 #include <algorithm>
 
+#include "platform/machine.h"
+
 namespace pc {
-
-uint8_t Machine::in(uint16_t port) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
-  const uint8_t v = adapter.read_port(port);
-  observe(BusAccess::PortRead, port, v);
-  return v;
-}
-
-void Machine::out(uint16_t port, uint8_t v) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
-  observe(BusAccess::PortWrite, port, v);
-  adapter.write_port(port, v);
-}
 
 void Machine::interrupt(uint8_t n, Regs& r) {
   clock.charge(profile_.io_ns);

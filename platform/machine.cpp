@@ -119,6 +119,7 @@ void Machine::reset() {
   modules_.clear();
   far_routines_.clear();
   bus_observer_ = {};
+  observed_ = false;
   host_ = &g_no_host;
   pending_.clear();
   next_service_ns_.store(UINT64_MAX);

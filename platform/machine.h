@@ -4,8 +4,9 @@
 // host only through the interface of host.h. A MachineScope makes a machine current;
 // the packages reach it implicitly through the functions of api.h.
 //
-// Where the members live: memory and block moves in memory.cpp, port and interrupt
-// dispatch in dispatch.cpp, the host side (retraces, input, key wait) in machine.cpp,
+// Where the members live: memory and block moves in memory.cpp (ports and the fast
+// memory paths inline here), interrupt dispatch and charged computation in
+// dispatch.cpp, the host side (retraces, input, key wait) in machine.cpp,
 // and the services in bios.cpp, mouse.cpp and dos.cpp, as marked below.
 //
 // Interrupt points: port reads and writes, reads of the BIOS data area and BIOS,
@@ -112,12 +113,16 @@ class Machine {
   void write_stdout(std::string_view cp866_text);
   void flush_stdout();
 
-  // Memory (memory.cpp). Conventional RAM is the fast path; everything else goes
-  // through the slow path.
+  // Memory (memory.cpp). Conventional RAM and the A000h window in the planar mode are
+  // the fast path; everything else goes through the slow path.
   uint8_t read8(uint32_t a) {
     if (a - 0x500u < kVideoWindow - 0x500u) {
       clock.charge(profile_.ram_ns);
       return ram_[a];
+    }
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega && !observed_) {
+      clock.charge(profile_.video_read_ns);
+      return adapter.read_planar(uint16_t(a - kVideoWindow));
     }
     return read8_slow(a);
   }
@@ -125,6 +130,11 @@ class Machine {
     if (a - 0x500u < kVideoWindow - 0x500u) {
       clock.charge(profile_.ram_ns);
       ram_[a] = v;
+      return;
+    }
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega && !observed_) {
+      clock.charge(profile_.video_write_ns);
+      adapter.write_planar(uint16_t(a - kVideoWindow), v);
       return;
     }
     write8_slow(a, v);
@@ -157,20 +167,50 @@ class Machine {
   void write_block(FarPtr dst, const uint8_t* data, uint32_t n);
   void read_block(FarPtr src, uint8_t* out, uint32_t n);
 
-  // Ports (dispatch.cpp).
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t v);
+  // Ports: interrupt points, then the adapter.
+  uint8_t in(uint16_t port) {
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    const uint8_t v = adapter.read_port(port);
+    if (observed_) [[unlikely]]
+      bus_observer_({BusAccess::PortRead, port, v});
+    return v;
+  }
+  void out(uint16_t port, uint8_t v) {
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    if (observed_) [[unlikely]]
+      bus_observer_({BusAccess::PortWrite, port, v});
+    adapter.write_port(port, v);
+  }
+  // An index to an index port, then a value to the data port after it: two writes, each
+  // an interrupt point. When neither falls where a service is due, both go at once.
+  [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    const uint64_t after = clock.now_ns + 2 * uint64_t(profile_.io_ns);
+    if (after < next_service_ns_.load(std::memory_order_relaxed) && !observed_) [[likely]] {
+      clock.now_ns = after;
+      adapter.write_port(index_port, index);
+      adapter.write_port(uint16_t(index_port + 1), v);
+      return;
+    }
+    out(index_port, index);
+    out(uint16_t(index_port + 1), v);
+  }
 
   // What the processor did on the bus, for a test that watches the order of it: port
-  // reads and writes, and the bytes of the video window read or written one at a time
-  // (the block moves and fills that reach planar memory in one pass are not told).
+  // reads and writes, and the bytes of the video window read or written, block moves
+  // byte by byte (block fills, which read nothing, are not told).
   struct BusAccess {
     enum Kind : uint8_t { PortRead, PortWrite, VideoRead, VideoWrite } kind;
     uint32_t where;  // the port, or the linear address
     uint8_t value;   // read or written
   };
   // One observer at most; an empty function takes it away.
-  void set_bus_observer(std::function<void(const BusAccess&)> f) { bus_observer_ = std::move(f); }
+  // While one watches, every access goes the byte-by-byte way, where it is told.
+  void set_bus_observer(std::function<void(const BusAccess&)> f) {
+    bus_observer_ = std::move(f);
+    observed_ = bool(bus_observer_);
+  }
 
   // Software interrupts (dispatch.cpp): 10h video, 16h keyboard, 1Ah time, 21h DOS
   // (vectors), 33h mouse.
@@ -179,7 +219,8 @@ class Machine {
   void enable_interrupts();
 
   void interrupt_point() {
-    if (clock.now_ns >= next_service_ns_.load(std::memory_order_relaxed)) service();
+    if (clock.now_ns >= next_service_ns_.load(std::memory_order_relaxed)) [[unlikely]]
+      service();
   }
   // Time the processor spends computing on its own (the software reals). It passes
   // in slices that end where a service falls due, so input, the mouse event routine
@@ -257,7 +298,7 @@ class Machine {
   };
 
   void observe(BusAccess::Kind kind, uint32_t where, uint8_t value) {
-    if (bus_observer_) [[unlikely]]
+    if (observed_) [[unlikely]]
       bus_observer_({kind, where, value});
   }
   void power_on();
@@ -290,6 +331,7 @@ class Machine {
   std::unordered_map<const std::type_info*, std::unique_ptr<ModuleBase>> modules_;
   std::vector<std::function<void(Regs&)>> far_routines_;
   std::function<void(const BusAccess&)> bus_observer_;
+  bool observed_ = false;  // bus_observer_ is set
 
   Host* host_;
   std::vector<InputEvent> pending_;  // taken from the host, not yet delivered

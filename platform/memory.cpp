@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -9,29 +10,40 @@ namespace {
 // Where one memory run lies: the kinds differ in how a byte is reached.
 enum class Region { Low, Ram, Video, Rom };
 
-Region region_of(uint32_t a) {
-  if (a < 0x500) return Region::Low;
-  if (a < kVideoWindow) return Region::Ram;
-  if (a < 0xB0000) return Region::Video;
-  if (a < kRomStart) return Region::Ram;  // text-mode memory, never shown
-  return Region::Rom;
+struct Place {
+  Region region;
+  uint32_t end;  // the first address past the region
+};
+
+// Above the interrupt vectors and the BIOS data area, by 64 KB: conventional RAM, the
+// video window, text-mode memory (never shown) and the ROM.
+constexpr std::array<Place, 16> kPlaces = [] {
+  std::array<Place, 16> t{};
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t a = i << 16;
+    t[i] = a < kVideoWindow ? Place{Region::Ram, kVideoWindow}
+           : a < 0xB0000    ? Place{Region::Video, 0xB0000}
+           : a < kRomStart  ? Place{Region::Ram, kRomStart}
+                            : Place{Region::Rom, 0x100000};
+  }
+  return t;
+}();
+
+Place place_of(uint32_t a) {
+  if (a < 0x500) return {Region::Low, 0x500};
+  return kPlaces[a >> 16];
 }
 
-uint32_t region_end(uint32_t a) {
-  if (a < 0x500) return 0x500;
-  if (a < kVideoWindow) return kVideoWindow;
-  if (a < 0xB0000) return 0xB0000;
-  if (a < kRomStart) return kRomStart;
-  return 0x100000;
+Region region_of(uint32_t a) {
+  return place_of(a).region;
 }
 
 // The longest run from both addresses that wraps no offset and stays in one region each.
 uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
-  uint32_t run = std::min<uint32_t>(n, 0x10000u - a.off);
-  run = std::min<uint32_t>(run, 0x10000u - b.off);
-  run = std::min(run, region_end(a.linear()) - a.linear());
-  run = std::min(run, region_end(b.linear()) - b.linear());
-  return run;
+  const uint32_t la = a.linear(), lb = b.linear();
+  uint32_t run = std::min<uint32_t>(n, 0x10000u - std::max(a.off, b.off));
+  run = std::min(run, place_of(la).end - la);
+  return std::min(run, place_of(lb).end - lb);
 }
 
 }  // namespace
@@ -86,6 +98,38 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // when the destination lies above the source, as a block move does.
   uint32_t n = count;
   if (n == 0) return;
+  if (observed_) [[unlikely]] {
+    // A watched bus sees every byte, in the order a block move takes them.
+    const bool down = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint16_t i = uint16_t(down ? n - 1 - k : k);
+      write8((dst + i).linear(), read8((src + i).linear()));
+    }
+    return;
+  }
+  // Between conventional memory and planar memory, charged as the byte moves are.
+  // Writes load no latches, so each byte stored meets the same registers and latches
+  // as the one before; each byte read loads the latches, and the last one stays.
+  const auto into_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
+    clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
+    adapter.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
+  };
+  const auto out_of_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
+    clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
+    adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
+  };
+  if (adapter.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
+    // A row of a rectangle saved from a page or put back: one run each way.
+    const uint32_t s = src.linear(), d = dst.linear();
+    const auto in_ram = [n](uint32_t a) {
+      return a - 0x500u < kVideoWindow - 0x500u && a + n <= kVideoWindow;
+    };
+    const auto in_window = [n](uint32_t a) {
+      return a - kVideoWindow < 0x10000u && a - kVideoWindow + n <= 0x10000u;
+    };
+    if (in_ram(s) && in_window(d)) return into_planar(s, d, n);
+    if (in_window(s) && in_ram(d)) return out_of_planar(s, d, n);
+  }
   const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
   if (backwards && (region_of(src.linear()) != Region::Ram ||
                     region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n)) {
@@ -99,22 +143,9 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
     const Region rs = region_of(s), rd = region_of(d);
     const bool vga = adapter.mode == VideoMode::Vga;
     if (rs == Region::Ram && rd == Region::Video && adapter.mode == VideoMode::Ega) {
-      // Into planar memory: writes load no latches, so each byte meets the same
-      // registers and latches as the one before.
-      clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
-      const uint32_t mask = adapter.map_mask32();
-      uint32_t* word = &adapter.planes[d - kVideoWindow];
-      const GraphicsController& regs = adapter.gc;
-      // At rest (write mode 0, no set/reset, rotate 0 with replace, all bits) each
-      // enabled plane takes the byte itself.
-      const bool at_rest =
-          regs.reg[gc::kMode] % 4 == 0 && regs.reg[gc::kEnableSetReset] == 0 &&
-          regs.reg[gc::kDataRotate] == 0 && regs.reg[gc::kBitMask] == 0xFF;
-      for (uint32_t i = 0; i < run; ++i) {
-        const uint32_t value = at_rest ? ram_[s + i] * 0x01010101u
-                                       : planar_write_value(regs, adapter.latches, ram_[s + i]);
-        word[i] = (word[i] & ~mask) | (value & mask);
-      }
+      into_planar(s, d, run);
+    } else if (rs == Region::Video && rd == Region::Ram && adapter.mode == VideoMode::Ega) {
+      out_of_planar(s, d, run);
     } else if (rs == Region::Low || rd == Region::Low ||
                ((rs == Region::Video || rd == Region::Video) && !vga &&
                 !(rs == Region::Video && rd == Region::Video))) {
@@ -151,6 +182,15 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
 
 void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
   uint32_t n = count;
+  const uint32_t start = dst.linear() - kVideoWindow;
+  if (adapter.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
+      dst.off + n <= 0x10000u) {
+    // A span of a row in one page: one run. A fill reads nothing, so the latches and
+    // registers stay as they are and every byte stores the same planar value.
+    clock.charge(uint64_t(profile_.video_write_ns) * n);
+    adapter.fill_planar_run(uint16_t(start), v, n);
+    return;
+  }
   while (n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
@@ -162,13 +202,8 @@ void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
       clock.charge(uint64_t(profile_.video_write_ns) * run);
       std::memset(adapter.bytes() + (d - kVideoWindow), v, run);
     } else if (rd == Region::Video && adapter.mode == VideoMode::Ega) {
-      // A fill reads nothing, so the latches and registers stay as they are and every
-      // byte of the run stores the same planar value.
       clock.charge(uint64_t(profile_.video_write_ns) * run);
-      const uint32_t mask = adapter.map_mask32();
-      const uint32_t value = planar_write_value(adapter.gc, adapter.latches, v) & mask;
-      uint32_t* word = &adapter.planes[d - kVideoWindow];
-      for (uint32_t i = 0; i < run; ++i) word[i] = (word[i] & ~mask) | value;
+      adapter.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, v);
     }

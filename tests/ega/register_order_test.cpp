@@ -68,17 +68,29 @@ TEST_F(RegisterOrder, LoadPcx16WritesTheMapMaskOncePerPlaneLineAfterThePalette) 
     }
 }
 
+// Between the mode writes: one latch load and one store per address, ascending, over
+// the visible bytes only.
+void expect_latch_copy(const Lines& all, uint32_t from, uint32_t to) {
+  ASSERT_EQ(all.size(), 3 + 2 * size_t(ega::PageBytes));
+  for (uint32_t a = 0; a < ega::PageBytes; ++a) {
+    ASSERT_EQ(all[2 + 2 * a], hex("read %05Xh", from + a));
+    ASSERT_EQ(all[3 + 2 * a].rfind(hex("write %05Xh <- ", to + a), 0), 0u) << all[3 + 2 * a];
+  }
+}
+
 TEST_F(RegisterOrder, CopyPageWritesOnlyTheMapMaskAndTheWriteModeAroundTheCopy) {
   const Lines expected = {"seq 02h <- FFh", "gc 05h <- 01h", "gc 05h <- 00h"};
   {
     const BusTrace trace;
     ega::CopyPage(0, 1);
-    EXPECT_EQ(trace.all(), expected);
+    EXPECT_EQ(trace.ports(), expected);
+    expect_latch_copy(trace.all(), 0xA0000, 0xA8000);
   }
   {
     const BusTrace trace;
-    ega::SyncPages();
-    EXPECT_EQ(trace.all(), expected);
+    ega::SyncPages();  // ActivePage 1 onto VisualPage 0
+    EXPECT_EQ(trace.ports(), expected);
+    expect_latch_copy(trace.all(), 0xA8000, 0xA0000);
   }
   // The visible rows of page 0 are on page 1 now, the rows past them are not.
   const sprite16_test::Words page1 = words(1);
@@ -106,9 +118,18 @@ TEST_F(RegisterOrder, SaveRect16ReadsEachPlaneAfterItsReadMapSelectAndLeavesItAt
 
   const BusTrace trace;
   ega::RestoreRect16(16, 20, buf);
-  EXPECT_EQ(trace.all(),
+  EXPECT_EQ(trace.ports(),
             (Lines{"gc 08h <- FFh", "seq 02h <- FFh", "seq 02h <- 01h", "seq 02h <- 02h",
                    "seq 02h <- 04h", "seq 02h <- 08h", "seq 02h <- FFh"}));
+  // Each plane's rows are written after its own map mask, and nothing is read.
+  const Lines all = trace.all();
+  ASSERT_EQ(all.size(), 7u + 4 * 4);
+  for (unsigned plane = 0; plane < 4; ++plane) {
+    EXPECT_EQ(all[2 + 5 * plane], hex("seq 02h <- %02Xh", 1u << plane));
+    unsigned k = 3 + 5 * plane;
+    for (const char* at : {"A8642", "A8643", "A8692", "A8693"})
+      EXPECT_EQ(all[k++].rfind(std::string("write ") + at + "h <- ", 0), 0u) << all[k - 1];
+  }
   // The rows went back one plane at a time, each into its own plane.
   for (uint32_t row = 0; row < 2; ++row)
     for (uint32_t col = 0; col < 2; ++col)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -63,6 +67,112 @@ TEST(PlanarWrite, MatchesTheReferenceForEveryModeRotateAndFunction) {
         ASSERT_EQ(pc::planar_write_value(gc, latches, cpu), reference_write(gc, latches, cpu))
             << "mode " << mode << " rotate/function " << rot_fn;
       }
+}
+
+// What a CPU read returns, plane by plane: the read map's plane, or in read mode 1 a
+// bit set where every cared-for plane matches the compare colour.
+uint8_t reference_read(const pc::GraphicsController& gc, uint32_t latches) {
+  if (!(gc.reg[gc::kMode] & gc::kReadMode1))
+    return uint8_t(latches >> 8 * (gc.reg[gc::kReadMapSelect] & 3));
+  uint8_t match = 0xFF;
+  for (int p = 0; p < 4; ++p) {
+    if (!(gc.reg[gc::kColorDontCare] >> p & 1)) continue;
+    const uint8_t want = (gc.reg[gc::kColorCompare] >> p & 1) ? 0xFF : 0x00;
+    match &= uint8_t(~(uint8_t(latches >> 8 * p) ^ want));
+  }
+  return match;
+}
+
+// The adapter keeps what its reads and stores need from the registers as they are
+// written; in every state, reached in any order of register writes, a read and a
+// store through the A000h window give what the rules above give.
+TEST(PlanarAccess, ReadsAndStoresFollowTheRegistersInEveryState) {
+  TestMachine t;
+  set_video_mode(0x10);
+  auto& a = t.m.adapter;
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1103515245 + 12345; };
+  for (uint16_t i = 0; i < 64; ++i) a.planes[i] = next();
+  struct Write {
+    bool seq;
+    uint8_t index;
+  };
+  const Write registers[] = {
+      {true, pc::seq::kMapMask},  {false, gc::kSetReset},      {false, gc::kEnableSetReset},
+      {false, gc::kColorCompare}, {false, gc::kDataRotate},    {false, gc::kReadMapSelect},
+      {false, gc::kMode},         {false, gc::kColorDontCare}, {false, gc::kBitMask}};
+  // Fixed states (at rest, the sprite routine's, the painter's, a latch copy, write
+  // modes 2 and 3, read mode 1), then random ones written in a random order.
+  struct State {
+    uint8_t map_mask, set_reset, enable, compare, rotate, read_map, mode, care, bit_mask;
+  };
+  std::vector<State> states = {{0x0F, 0, 0, 0, 0x00, 0, 0x00, 0x0F, 0xFF},
+                               {0x04, 0, 0, 0, 0x05, 0, 0x00, 0x0F, 0x3C},
+                               {0xFF, 0, 0x0A, 0, 0x00, 2, 0x00, 0x0F, 0x10},
+                               {0x0F, 0, 0, 0, 0x00, 0, 0x01, 0x0F, 0xFF},
+                               {0x0B, 0x06, 0x05, 0, 0x1B, 1, 0x02, 0x0F, 0x99},
+                               {0x0E, 0x09, 0, 0, 0x0A, 3, 0x03, 0, 0xF0},
+                               {0x0F, 0, 0, 0x05, 0x00, 0, 0x08, 0x0B, 0xFF},
+                               {0x0F, 0, 0, 0x0C, 0x10, 0, 0x0A, 0x00, 0x81}};
+  for (int k = 0; k < 400; ++k)
+    states.push_back({uint8_t(next() >> 8), uint8_t(next() >> 8), uint8_t(next() >> 8),
+                      uint8_t(next() >> 8), uint8_t(next() >> 8), uint8_t(next() >> 8),
+                      uint8_t(next() >> 8 & 0x0B), uint8_t(next() >> 8), uint8_t(next() >> 8)});
+  for (size_t k = 0; k < states.size(); ++k) {
+    const State& st = states[k];
+    const uint8_t values[] = {st.map_mask, st.set_reset, st.enable, st.compare, st.rotate,
+                              st.read_map, st.mode,      st.care,   st.bit_mask};
+    size_t order[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    if (k >= 8)
+      for (size_t i = 8; i > 0; --i) std::swap(order[i], order[next() % (i + 1)]);
+    for (size_t i : order) {
+      if (registers[i].seq)
+        pc::write_seq(registers[i].index, values[i]);
+      else
+        pc::write_gc(registers[i].index, values[i]);
+    }
+    const std::string what = "state " + std::to_string(k);
+    for (int access = 0; access < 8; ++access) {
+      const uint16_t from = uint16_t(next() % 64), to = uint16_t(next() % 64);
+      const uint8_t cpu = uint8_t(next() >> 16);
+      const uint8_t read = pc::peekb(FarPtr{0xA000, from});
+      ASSERT_EQ(a.latches, a.planes[from]) << what;
+      ASSERT_EQ(read, reference_read(a.gc, a.latches)) << what;
+      const uint32_t old = a.planes[to], mask = pc::plane_mask32(st.map_mask);
+      pc::pokeb(FarPtr{0xA000, to}, cpu);
+      ASSERT_EQ(a.planes[to], (old & ~mask) | (pc::planar_write_value(a.gc, a.latches, cpu) & mask))
+          << what;
+    }
+  }
+}
+
+// A move out of planar memory reads each byte as a read of the window would, and
+// leaves the latches as the last read does.
+TEST(PlanarAccess, MoveOutOfPlanarMemoryIsByteReads) {
+  for (uint8_t mode : {0x00, 0x08}) {
+    for (uint8_t read_map = 0; read_map < 4; ++read_map) {
+      TestMachine t;
+      set_video_mode(0x10);
+      auto& a = t.m.adapter;
+      for (uint16_t i = 0; i < 300; ++i) a.planes[uint16_t(0xFF00 + i)] = i * 2654435761u;
+      pc::write_gc(gc::kReadMapSelect, read_map);
+      pc::write_gc(gc::kMode, mode);
+      pc::write_gc(gc::kColorCompare, 0x05);
+      pc::write_gc(gc::kColorDontCare, 0x07);
+      const uint64_t t0 = t.m.clock.now_ns;
+      // From the top of the window on: the offset wraps inside the segment.
+      pc::move_far(FarPtr{0xA000, 0xFF00}, FarPtr{0x3000, 0}, 300);
+      const uint64_t moved = t.m.clock.now_ns - t0;
+      const uint32_t latches = a.latches;
+      for (uint16_t i = 0; i < 300; ++i) {
+        const uint8_t byte = pc::peekb(FarPtr{0xA000, uint16_t(0xFF00 + i)});
+        pc::pokeb(FarPtr{0x4000, i}, byte);
+        ASSERT_EQ(pc::peekb(FarPtr{0x3000, i}), byte) << int(mode) << " map " << int(read_map);
+      }
+      EXPECT_EQ(latches, a.planes[uint16_t(0xFF00 + 299)]);
+      EXPECT_EQ(t.m.clock.now_ns - t0 - moved, moved + 300 * t.m.profile().ram_ns);
+    }
+  }
 }
 
 // Draws one 8-pixel sprite byte at pixel x of row 0 the way a planar sprite routine does:

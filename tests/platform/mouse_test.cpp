@@ -137,4 +137,60 @@ TEST(MouseDriver, ScriptedMovesArriveOnlyAtInterruptPoints) {
   EXPECT_EQ(g_calls[0], std::make_pair(50, 60));
 }
 
+// What the adapter held when the event routine ran.
+struct SeenByRoutine {
+  int calls = 0;
+  uint64_t at_ns = 0;
+  uint8_t gc_index = 0, bit_mask = 0;
+} g_seen;
+
+void record_adapter(pc::Regs&) {
+  const pc::Machine& m = pc::machine();
+  ++g_seen.calls;
+  g_seen.at_ns = m.clock.now_ns;
+  g_seen.gc_index = m.adapter.gc_index;
+  g_seen.bit_mask = m.adapter.gc.reg[pc::gc::kBitMask];
+}
+
+// An indexed register write is two port writes, each an interrupt point after its
+// time: input due by the end of the index write is served before the index is
+// written, input due by the end of the value write before the value is.
+TEST(MouseDriver, InputDueInsideAnIndexedWriteArrivesBetweenItsTwoPorts) {
+  const uint64_t io = pc::Settings{}.profile.io_ns;
+  struct Case {
+    uint64_t due_after, served_after;
+    bool index_written;
+  };
+  for (const Case c :
+       {Case{io, io, false}, Case{io + 1, 2 * io, true}, Case{2 * io, 2 * io, true}}) {
+    TestMachine t;
+    set_video_mode(0x10);
+    pc::Regs r;
+    r.ax = 0;
+    pc::intr(0x33, r);
+    const pc::FarPtr routine = pc::far_routine(record_adapter);
+    r.ax = 0x0C;
+    r.cx = 1;
+    r.es = routine.seg;
+    r.dx = routine.off;
+    pc::intr(0x33, r);
+    pc::outp(pc::port::kGcIndex, pc::gc::kMode);
+    g_seen = {};
+    const uint64_t start = t.m.clock.now_ns;
+    pc::ScriptEvent e;
+    e.time_ns = start + c.due_after;
+    e.event.kind = InputEvent::Kind::MouseMove;
+    e.event.x = 50;
+    e.event.y = 60;
+    t.set_script({e});
+    pc::write_gc(pc::gc::kBitMask, 0x3C);
+    ASSERT_EQ(g_seen.calls, 1) << c.due_after;
+    EXPECT_EQ(g_seen.at_ns, start + c.served_after);
+    EXPECT_EQ(g_seen.gc_index, c.index_written ? pc::gc::kBitMask : pc::gc::kMode);
+    EXPECT_EQ(g_seen.bit_mask, 0xFF);
+    EXPECT_EQ(t.m.adapter.gc.reg[pc::gc::kBitMask], 0x3C);
+    EXPECT_EQ(t.m.clock.now_ns, start + 2 * io);
+  }
+}
+
 }  // namespace
