@@ -139,7 +139,7 @@ class SdlWindow final : public Window {
 
   ~SdlWindow() override {
     if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -151,6 +151,11 @@ class SdlWindow final : public Window {
     const bool same =
         same_size && screen.pixels == shown_.pixels && screen.palette == shown_.palette;
     if (same && !redraw_) return;
+    if (!renderer_) {
+      if (!same) shown_ = screen;
+      draw_surface(!same);
+      return;
+    }
     const bool new_texture = !same_size || !texture_;
     if (new_texture) make_texture(screen.width, screen.height);
     if (!same || new_texture) upload(screen);
@@ -159,7 +164,11 @@ class SdlWindow final : public Window {
   }
 
   void refresh() override {
-    if (redraw_ && texture_) draw();
+    if (!redraw_) return;
+    if (!renderer_ && shown_.width > 0)
+      draw_surface(true);
+    else if (texture_)
+      draw();
   }
 
   void poll(std::vector<InputEvent>& out) override {
@@ -194,6 +203,34 @@ class SdlWindow final : public Window {
   }
 
  private:
+  // The screen scaled into the window's own surface, for a window without a renderer:
+  // the picture alone when only the screen changed, the black around it as well when
+  // the window needs drawing whole.
+  void draw_surface(bool changed) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const PixelRect r = screen_rect(surface->w, surface->h, shown_.width);
+    const bool whole = redraw_ || r != drawn_;
+    redraw_ = false;
+    if (!whole && !changed) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    uint32_t colours[256];
+    for (size_t i = 0; i < 256; ++i) {
+      const Rgb8 c = shown_.palette[i];
+      colours[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+    }
+    scale_screen(shown_, colours, r, static_cast<uint8_t*>(surface->pixels), surface->pitch,
+                 surface->format->BytesPerPixel);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    drawn_ = r;
+    const SDL_Rect to{r.x, r.y, r.w, r.h};
+    if (whole)
+      SDL_UpdateWindowSurface(window_);
+    else
+      SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  }
+
   // The texture, scaled to the window.
   void draw() {
     redraw_ = false;
@@ -224,8 +261,16 @@ class SdlWindow final : public Window {
   // The picture's place in renderer pixels.
   PixelRect picture() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    output_size(w, h);
     return screen_rect(w, h, shown_.width);
+  }
+
+  // The size of what is drawn into, in pixels.
+  void output_size(int& w, int& h) const {
+    if (renderer_)
+      SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else
+      SDL_GetWindowSizeInPixels(window_, &w, &h);
   }
 
   void key_down(const SDL_Keysym& k, bool repeat, std::vector<InputEvent>& out) {
@@ -304,7 +349,7 @@ class SdlWindow final : public Window {
     // Window points and renderer pixels differ on a high-density display.
     int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(window_, &window_w, &window_h);
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    output_size(out_w, out_h);
     if (window_w <= 0 || window_h <= 0) return false;
     at = pointer_to_pixel(picture(), int(int64_t(x) * out_w / window_w),
                           int(int64_t(y) * out_h / window_h), shown_.width, shown_.height);
@@ -348,8 +393,9 @@ class SdlWindow final : public Window {
   }
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
+  SDL_Renderer* renderer_;  // nullptr: the window's own surface is drawn into
   SDL_Texture* texture_ = nullptr;
+  PixelRect drawn_;     // where the surface holds the picture
   ShownScreen shown_;   // as last presented; width 0 before the first
   bool redraw_ = true;  // the window needs drawing even if the screen is unchanged
   uint8_t text_scan_ = 0;
@@ -438,6 +484,30 @@ VideoStart start_video() {
 // no reset of the display's server falls between them.
 bool g_probe_started = false;
 
+// The renderer for the window, or nullptr where the picture is better drawn straight
+// into the window's own surface. On X the renderer is GL, and where the server has no
+// GL of its own (a virtual server, a remote display) that is a software rasteriser
+// spending milliseconds and a crowd of threads on every frame; a scaled copy into the
+// window's shared image costs a fraction of that, and not much more than a texture
+// upload where there is a GPU. SDL's own software renderer is no cheaper than the
+// copy either.
+SDL_Renderer* renderer_for(SDL_Window* window) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string_view(driver) == "x11") {
+    // Left to itself SDL would back the window's surface with a GL texture after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_RendererInfo info;
+  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+      (info.flags & SDL_RENDERER_SOFTWARE)) {
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
+  return renderer;
+}
+
 }  // namespace
 
 bool display_available() {
@@ -464,8 +534,8 @@ std::unique_ptr<Window> open_window(const std::string& title) {
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (!renderer) {
+  SDL_Renderer* renderer = window ? renderer_for(window) : nullptr;
+  if (!renderer && !(window && SDL_GetWindowSurface(window))) {
     const std::string error = SDL_GetError();
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace pc {
 
@@ -31,6 +33,43 @@ void screen_to_argb(const ShownScreen& screen, uint32_t* out, int pitch_pixels) 
   const uint8_t* from = screen.pixels.data();
   for (int y = 0; y < screen.height; ++y, out += pitch_pixels, from += screen.width)
     for (int x = 0; x < screen.width; ++x) out[x] = argb[from[x]];
+}
+
+void scale_screen(const ShownScreen& screen, const uint32_t (&colours)[256], PixelRect picture,
+                  uint8_t* frame, int pitch_bytes, int bytes_per_pixel) {
+  if (picture.w <= 0 || picture.h <= 0 || screen.width <= 0 || screen.height <= 0) return;
+  // The screen column under each frame column, worked out once for the picture.
+  std::vector<int> column(size_t(picture.w));
+  for (int x = 0; x < picture.w; ++x)
+    column[size_t(x)] = int(int64_t(x) * screen.width / picture.w);
+  const size_t row_bytes = size_t(picture.w) * size_t(bytes_per_pixel);
+  const uint8_t* last_row = nullptr;
+  int last_from = -1;
+  for (int y = 0; y < picture.h; ++y) {
+    uint8_t* row =
+        frame + ptrdiff_t(picture.y + y) * pitch_bytes + ptrdiff_t(picture.x) * bytes_per_pixel;
+    const int from_y = int(int64_t(y) * screen.height / picture.h);
+    // Frame rows that show the same screen row are copies of the first of them.
+    if (from_y == last_from) {
+      std::memcpy(row, last_row, row_bytes);
+      continue;
+    }
+    const uint8_t* from = screen.pixels.data() + size_t(from_y) * size_t(screen.width);
+    if (bytes_per_pixel == 4) {
+      for (int x = 0; x < picture.w; ++x) {
+        const uint32_t c = colours[from[column[size_t(x)]]];
+        std::memcpy(row + size_t(x) * 4, &c, 4);
+      }
+    } else {
+      for (int x = 0; x < picture.w; ++x) {
+        const uint32_t c = colours[from[column[size_t(x)]]];
+        for (int b = 0; b < bytes_per_pixel; ++b)
+          row[size_t(x) * size_t(bytes_per_pixel) + size_t(b)] = uint8_t(c >> (8 * b));
+      }
+    }
+    last_row = row;
+    last_from = from_y;
+  }
 }
 
 }  // namespace pc

@@ -33,4 +33,13 @@ ScreenPoint pointer_to_pixel(PixelRect picture, int x, int y, int screen_width, 
 // The screen as 0xAARRGGBB pixels, rows `pitch_pixels` apart.
 void screen_to_argb(const ShownScreen& screen, uint32_t* out, int pitch_pixels);
 
+// The screen scaled nearest-neighbour into `picture` of a frame buffer whose rows are
+// `pitch_bytes` apart and whose pixels are `bytes_per_pixel` (1 to 4) bytes long:
+// `colours[i]` for colour number i, as a host-order word when 4 bytes long, else its
+// low bytes first. A frame pixel shows
+// the screen pixel that pointer_to_pixel finds under it; nothing outside `picture` is
+// written.
+void scale_screen(const ShownScreen& screen, const uint32_t (&colours)[256], PixelRect picture,
+                  uint8_t* frame, int pitch_bytes, int bytes_per_pixel);
+
 }  // namespace pc

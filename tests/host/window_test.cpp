@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/host/snapshot.h"
 #include "platform/host/window_layout.h"
@@ -65,6 +67,35 @@ TEST(WindowLayout, ScreenToArgbThroughPaletteWithPitch) {
   EXPECT_EQ(out[3], 0xFF000000u);
   EXPECT_EQ(out[4], 0xFFFFFFFFu);
   EXPECT_EQ(out[5], 0xDEADBEEFu);
+}
+
+// Every frame pixel inside the picture shows the screen pixel under it, in the
+// frame's pixel width; the frame around the picture keeps what it had.
+TEST(WindowLayout, ScaleScreenFillsThePictureAlone) {
+  ShownScreen s{3, 2, 16, {0, 1, 2, 3, 4, 5}, {}};
+  uint32_t colours[256] = {};
+  for (uint32_t i = 0; i < 256; ++i) colours[i] = 0x11223300u + i;
+  const PixelRect picture{1, 2, 7, 5};
+  const int frame_w = 10, frame_h = 9;
+  for (int bytes : {4, 3, 2}) {
+    const int pitch = frame_w * bytes + 3;
+    std::vector<uint8_t> frame(size_t(pitch) * frame_h, 0xEE);
+    scale_screen(s, colours, picture, frame.data(), pitch, bytes);
+    for (int y = 0; y < frame_h; ++y)
+      for (int x = 0; x < frame_w; ++x) {
+        uint32_t got = 0, want = 0;
+        std::memcpy(&got, &frame[size_t(y) * pitch + size_t(x) * bytes], size_t(bytes));
+        const bool inside = x >= picture.x && x < picture.x + picture.w && y >= picture.y &&
+                            y < picture.y + picture.h;
+        if (inside) {
+          const ScreenPoint at = pointer_to_pixel(picture, x, y, s.width, s.height);
+          std::memcpy(&want, &colours[s.pixels[size_t(at.y) * s.width + at.x]], size_t(bytes));
+        } else {
+          std::memset(&want, 0xEE, size_t(bytes));
+        }
+        EXPECT_EQ(got, want) << bytes << " bytes, at " << x << "," << y;
+      }
+  }
 }
 
 TEST(Window, NoDisplayMeansNoWindow) {
