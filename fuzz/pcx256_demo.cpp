@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fuzz/target.h"
+#include "fuzz/vga_target.h"
 #include "vga/pcx256.h"
 #include "vga/screen256.h"
 
@@ -16,17 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t w = kTargets[t].first, h = kTargets[t].second;
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "PICTURE.PCX");
-  // Mode 13h as InitScreen256 leaves it, but for the black palette: loading that
-  // waits for two retraces, which costs more than most inputs.
-  fuzz::set_video_mode(0x13);
-  vga::InitVBlocks();
   guarded::Guards g;
-  g.add();
-  uint8_t b = vga::ScreenBlock;
-  if (w) {
-    vga::NewVBlock(b, w, h);
-    g.add();
-  }
+  const uint8_t b = fuzz::vga_target(g, w, h);
   g.hole(10000);
   vga::SetTarget(b);
   guarded::fill_window();

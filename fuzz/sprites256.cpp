@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "fuzz/target.h"
+#include "fuzz/vga_target.h"
 #include "vga/screen256.h"
 
 namespace {
@@ -32,17 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pairing = in.take();
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "SPRITES.SPR");
-  // Mode 13h as InitScreen256 leaves it, but for the black palette: loading that
-  // waits for two retraces, which costs more than most inputs.
-  fuzz::set_video_mode(0x13);
-  vga::InitVBlocks();
   guarded::Guards g;
-  g.add();
-  uint8_t b = vga::ScreenBlock;
-  if (w) {
-    vga::NewVBlock(b, w, h);
-    g.add();
-  }
+  const uint8_t b = fuzz::vga_target(g, w, h);
   g.hole(65528);
   vga::SetTarget(b);
   guarded::fill_window();

@@ -27,15 +27,7 @@ int run_program(int argc, char** argv, std::string_view title,
   std::unique_ptr<Host> host;
   try {
     settings = settings_from_env();
-    // The script's and the recording's messages start with their path; the variable
-    // in front says where the path came from.
-    std::vector<ScriptEvent> script;
-    try {
-      if (!settings.script.empty()) script = load_script(settings.script);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "A000_SCRIPT=%s\n", e.what());
-      return 2;
-    }
+    std::vector<ScriptEvent> script = load_script_setting(settings.script);
     const bool want_window =
         settings.display ? *settings.display == DisplayKind::Window : display_available();
     std::unique_ptr<Window> window;
@@ -46,6 +38,7 @@ int run_program(int argc, char** argv, std::string_view title,
         return 2;
       }
     }
+    // The recording's messages start with its path; the variable says where it came from.
     std::unique_ptr<Recorder> recorder;
     if (!settings.record.empty()) {
       try {

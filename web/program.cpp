@@ -21,14 +21,7 @@ int run_program(int argc, char** argv, std::string_view,
   std::unique_ptr<WebHost> host;
   try {
     settings = settings_from_env();
-    std::vector<ScriptEvent> script;
-    // The script's messages start with its path; the variable says where it came from.
-    try {
-      if (!settings.script.empty()) script = load_script(settings.script);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "A000_SCRIPT=%s\n", e.what());
-      return 2;
-    }
+    std::vector<ScriptEvent> script = load_script_setting(settings.script);
     // The canvas is a window: the tick count starts at the time of day.
     fill_from_wall_clock(settings, true);
     host = std::make_unique<WebHost>(std::move(script), settings.max_speed);

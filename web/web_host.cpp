@@ -67,10 +67,6 @@ void WebHost::end_of_run(const ShownScreen& screen, uint64_t) {
 void WebHost::draw(const ShownScreen& screen) {
   if (std::optional<std::string> fault = screen_fault(screen))
     throw HostError("page: cannot show " + *fault);
-  if (screen.width == drawn_.width && screen.height == drawn_.height &&
-      screen.pixels == drawn_.pixels && screen.palette == drawn_.palette)
-    return;
-  drawn_ = screen;
   rgba_.resize(screen.pixels.size() * 4);
   uint8_t* out = rgba_.data();
   for (uint8_t index : screen.pixels) {

@@ -41,7 +41,6 @@ class WebHost final : public Host {
   size_t script_pos_ = 0;
   bool full_speed_;
   std::vector<InputEvent> polled_;
-  ShownScreen drawn_;  // as last drawn; width 0 before the first
   std::vector<uint8_t> rgba_;
   double pace_real_ms_ = 0;
   uint64_t pace_virtual_ns_ = 0;

@@ -276,4 +276,13 @@ std::vector<ScriptEvent> load_script(const std::string& path) {
   return parse_script(text, path);
 }
 
+std::vector<ScriptEvent> load_script_setting(const std::string& path) {
+  if (path.empty()) return {};
+  try {
+    return load_script(path);
+  } catch (const ScriptError& e) {
+    throw ScriptError(std::string("A000_SCRIPT=") + e.what());
+  }
+}
+
 }  // namespace pc
