@@ -165,6 +165,18 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const int straight_x = x_major ? sx : 0, straight_y = x_major ? 0 : sy;
   int d = 2 * minor - major;
   int x = x1, y = y1;
+  // The next pixel of the line: diagonal when the error says so, else straight.
+  const auto advance = [&] {
+    if (d >= 0) {
+      x += sx;
+      y += sy;
+      d += 2 * (minor - major);
+    } else {
+      x += straight_x;
+      y += straight_y;
+      d += 2 * minor;
+    }
+  };
   const Screen256State& s = screen256();
   // A target in plain memory: the pixels go to its host bytes, charged at once.
   const pc::Machine::LinearRun target =
@@ -177,15 +189,7 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
         target.bytes[uint16_t(y) * W + uint16_t(x)] = colour;
         ++written;
       }
-      if (d >= 0) {
-        x += sx;
-        y += sy;
-        d += 2 * (minor - major);
-      } else {
-        x += straight_x;
-        y += straight_y;
-        d += 2 * minor;
-      }
+      advance();
     }
     pc::charge(written * target.write_ns);
     return;
@@ -194,15 +198,7 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     // The target is read for every pixel: the pointer's event routine may switch it.
     if (uint16_t(x) < s.TargetWidth && uint16_t(y) < s.TargetHeight)
       pc::pokeb(s.TargetBase + uint16_t(y * s.TargetWidth + x), colour);
-    if (d >= 0) {
-      x += sx;
-      y += sy;
-      d += 2 * (minor - major);
-    } else {
-      x += straight_x;
-      y += straight_y;
-      d += 2 * minor;
-    }
+    advance();
   }
 }
 
