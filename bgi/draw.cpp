@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bgi/state.h"
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace bgi {
 namespace {

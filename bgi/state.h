@@ -7,7 +7,7 @@
 
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace bgi {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "common/rgb8.h"
 
 namespace pc {
 

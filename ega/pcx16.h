@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace ega {
 

@@ -27,7 +27,7 @@
 #include <cstdint>
 
 #include "bgi/graphics.h"
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace ega {
 

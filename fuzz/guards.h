@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace guarded {
 

@@ -1,9 +1,9 @@
 // framecut256's PCX decoder and palette reader onto the screen, whose memory past
 // 64000 bytes must stay; its buffer lies in a hole between guard blocks.
-#include "tools/framecut256/pcx256_cutter.h"
+#include "cutters/framecut256/pcx256_cutter.h"
 
+#include "cutters/framecut256/mode13h.h"
 #include "fuzz/target.h"
-#include "tools/framecut256/mode13h.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::fresh_machine();

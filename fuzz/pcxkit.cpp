@@ -2,7 +2,7 @@
 // buffer (lent between guards, of one of a few sizes, or the kit's own in a hole),
 // where the picture goes (on the screen, at its far corner, or off its top left)
 // and the page.
-#include "tools/framecut16/pcxkit.h"
+#include "cutters/framecut16/pcxkit.h"
 
 #include <algorithm>
 #include <array>

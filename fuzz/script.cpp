@@ -1,6 +1,6 @@
 // The input-script parser: a script is refused with a ScriptError naming its line,
 // or gives events in order of time, each on a line of the script.
-#include "platform/host/script.h"
+#include "host/script.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // The settings: the input's lines are the values of the A000_* variables in turn (a
 // line "-" leaves one unset). A bad value is refused with a SettingsError that names
 // its variable; nothing else may come out of them.
-#include "platform/settings.h"
+#include "program/settings.h"
 
 #include <array>
 #include <optional>

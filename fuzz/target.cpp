@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/settings.h"
+#include "machine/settings.h"
 
 namespace fuzz {
 namespace {

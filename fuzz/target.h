@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz/guards.h"
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace fuzz {
 

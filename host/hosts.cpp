@@ -1,9 +1,9 @@
-#include "platform/host/hosts.h"
+#include "host/hosts.h"
 
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
+#include "machine/clock.h"
 
 namespace pc {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/host/recorder.h"
-#include "platform/host/window.h"
+#include "host/recorder.h"
+#include "host/window.h"
+#include "machine/host_interface.h"
 
 namespace pc {
 

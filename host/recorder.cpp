@@ -1,4 +1,4 @@
-#include "platform/host/recorder.h"
+#include "host/recorder.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
 
 namespace pc {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/host/script.h"
+#include "host/script.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/cp866.h"
-#include "platform/host/keyboard.h"
+#include "host/keyboard.h"
+#include "machine/cp866.h"
 
 namespace pc {
 

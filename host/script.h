@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/events.h"
+#include "machine/events.h"
 
 namespace pc {
 

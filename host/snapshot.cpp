@@ -1,10 +1,10 @@
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
 
 #include <algorithm>
 #include <numeric>
 #include <utility>
 
-#include "platform/host/png_codec.h"
+#include "common/png_codec.h"
 
 namespace pc {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/host.h"
-#include "platform/screen.h"
+#include "machine/host_interface.h"
+#include "machine/screen.h"
 
 namespace pc {
 

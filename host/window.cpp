@@ -1,4 +1,4 @@
-#include "platform/host/window.h"
+#include "host/window.h"
 
 #include <SDL.h>
 #ifdef A000_HAVE_X11
@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cp866.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/snapshot.h"
-#include "platform/host/window_layout.h"
+#include "host/keyboard.h"
+#include "host/snapshot.h"
+#include "host/window_layout.h"
+#include "machine/cp866.h"
 
 namespace pc {
 

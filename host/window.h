@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/screen.h"
+#include "machine/events.h"
+#include "machine/screen.h"
 
 namespace pc {
 

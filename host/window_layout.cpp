@@ -1,4 +1,4 @@
-#include "platform/host/window_layout.h"
+#include "host/window_layout.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/adapter.h"
+#include "machine/adapter.h"
 
 #include <algorithm>
 #include <bit>

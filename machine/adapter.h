@@ -13,9 +13,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/screen.h"
-#include "platform/vga_regs.h"
+#include "machine/clock.h"
+#include "machine/screen.h"
+#include "machine/vga_regs.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "platform/vga_regs.h"
+#include "machine/machine.h"
+#include "machine/vga_regs.h"
 
 namespace pc {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp866.h"
-#include "platform/machine.h"
+#include "machine/cp866.h"
+#include "machine/machine.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 // The run-time library's console: Write/WriteLn, GotoXY, TextColor, DirectVideo,
 // KeyPressed and ReadKey.
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace pc {
 namespace {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace pc {
 

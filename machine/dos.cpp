@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace pc {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/types.h"
+#include "machine/types.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "machine/heap.h"
 
 #include <algorithm>
 

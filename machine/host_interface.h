@@ -5,7 +5,7 @@
 // time, and whether virtual time is paced to real time. Everything else about the
 // host (a window, a recording, an input script, the wall clock) stays on its side:
 // the machine reads no clock and never sleeps. The window and the headless host in
-// platform/host/ implement this; so does a fake one in the tests.
+// host/ implement this; so does a fake one in the tests.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/screen.h"
+#include "machine/events.h"
+#include "machine/screen.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace pc {
 namespace {

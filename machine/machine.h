@@ -27,12 +27,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/adapter.h"
-#include "platform/clock.h"
-#include "platform/heap.h"
-#include "platform/host.h"
-#include "platform/settings.h"
-#include "platform/types.h"
+#include "machine/adapter.h"
+#include "machine/clock.h"
+#include "machine/heap.h"
+#include "machine/host_interface.h"
+#include "machine/settings.h"
+#include "machine/types.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace pc {
 namespace {

@@ -2,7 +2,7 @@
 // the driver calls at interrupt points with the new column and row.
 #include <algorithm>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace pc {
 namespace {

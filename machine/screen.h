@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+#include "common/rgb8.h"
 
-struct Rgb8 {
-  uint8_t r = 0, g = 0, b = 0;
-  friend constexpr bool operator==(Rgb8, Rgb8) = default;
-};
+namespace pc {
 
 // 6-bit DAC value widened to 8 bits so that 0 stays 0 and 63 becomes 255.
 constexpr uint8_t widen_dac(uint8_t v) {

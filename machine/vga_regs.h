@@ -3,7 +3,7 @@
 //
 // An indexed register is written as a program of the period writes it: the index to
 // the group's index port, then the value to its data port. write_seq, write_gc and
-// write_crtc do exactly that, two port writes (platform/api.h).
+// write_crtc do exactly that, two port writes (machine/api.h).
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,15 @@
-#include "platform/program.h"
+#include "program/program.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
-#include "platform/host/hosts.h"
-#include "platform/host/script.h"
-#include "platform/machine.h"
-#include "platform/run_main.h"
+#include "host/hosts.h"
+#include "host/script.h"
+#include "machine/machine.h"
+#include "program/run_main.h"
+#include "program/settings.h"
 
 namespace pc {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/run_main.h"
+#include "program/run_main.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "platform/host.h"
+#include "machine/host_interface.h"
 
 namespace pc {
 

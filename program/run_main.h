@@ -5,7 +5,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace pc {
 

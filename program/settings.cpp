@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "program/settings.h"
 
 #include <cctype>
 #include <charconv>

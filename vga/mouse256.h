@@ -18,7 +18,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/api.h"
+#include "machine/api.h"
 #include "vga/screen256.h"
 #include "vga/sprites256.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace vga {
 

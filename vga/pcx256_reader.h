@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 #include "vga/palette256.h"
 
 namespace vga {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/api.h"
+#include "machine/api.h"
 #include "vga/palette256.h"
 
 namespace vga {

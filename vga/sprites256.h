@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace vga {
 

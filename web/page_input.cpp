@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/cp866.h"
-#include "platform/host/keyboard.h"
+#include "host/keyboard.h"
+#include "machine/cp866.h"
 
 namespace pc {
 

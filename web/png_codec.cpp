@@ -1,7 +1,7 @@
 // PNG files in a web page: the same reader and writer as on the desktop, with the
 // browser's side of the page (src/png.js) coding the pixels. The file's header is
 // checked here first, so that the limits refuse a picture before it is decoded.
-#include "platform/host/png_codec.h"
+#include "common/png_codec.h"
 
 #include <emscripten.h>
 #include <sys/stat.h>

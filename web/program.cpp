@@ -2,15 +2,16 @@
 // environment the page gives the module, the host is the page's canvas, and every end
 // of a run (normal, a fatal path, a run-time error, the page's stop) leaves graphics,
 // stops the mouse driver's calls and flushes the console, as on the desktop.
-#include "platform/program.h"
+#include "program/program.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 
-#include "platform/host/script.h"
-#include "platform/machine.h"
-#include "platform/run_main.h"
+#include "host/script.h"
+#include "machine/machine.h"
+#include "program/run_main.h"
+#include "program/settings.h"
 #include "web/web_host.h"
 
 namespace pc {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
+#include "machine/clock.h"
 #include "web/page_input.h"
 
 namespace pc {

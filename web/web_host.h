@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "machine/host_interface.h"
 
 namespace pc {
 

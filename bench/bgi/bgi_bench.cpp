@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bgi/graphics.h"
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace {
 

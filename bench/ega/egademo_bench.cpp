@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "ega/egademo/egademo.h"
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace {
 

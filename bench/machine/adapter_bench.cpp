@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace {
 

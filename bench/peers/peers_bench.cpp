@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "bench/peers/allegro_jobs.h"
-#include "platform/api.h"
+#include "cutters/framecut256/mode13h.h"
+#include "cutters/framecut256/pcx256_cutter.h"
+#include "machine/api.h"
 #include "tests/vga/pcx_files.h"
-#include "tools/framecut256/mode13h.h"
-#include "tools/framecut256/pcx256_cutter.h"
 #include "vga/pcx256.h"
 #include "vga/screen256.h"
 #include "vga/sprites256.h"

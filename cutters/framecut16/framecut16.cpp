@@ -1,14 +1,14 @@
-#include "tools/framecut16/framecut16.h"
+#include "cutters/framecut16/framecut16.h"
 
 #include <cstring>
 #include <string>
 
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
-#include "platform/api.h"
-#include "platform/cp866.h"
-#include "tools/framecut16/pcxkit.h"
-#include "tools/sprite_file_name.h"
+#include "cutters/framecut16/pcxkit.h"
+#include "cutters/sprite_file_name.h"
+#include "machine/api.h"
+#include "machine/cp866.h"
 
 namespace framecut16 {
 namespace {

@@ -22,7 +22,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/types.h"
+#include "machine/types.h"
 
 namespace framecut16 {
 

@@ -1,5 +1,5 @@
-#include "platform/program.h"
-#include "tools/framecut16/framecut16.h"
+#include "cutters/framecut16/framecut16.h"
+#include "program/program.h"
 
 int main(int argc, char** argv) {
   return pc::run_program(argc, argv, "framecut16",

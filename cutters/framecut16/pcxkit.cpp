@@ -1,11 +1,11 @@
-#include "tools/framecut16/pcxkit.h"
+#include "cutters/framecut16/pcxkit.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace pcxkit {
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/types.h"
+#include "machine/types.h"
 
 namespace pcxkit {
 

@@ -1,9 +1,9 @@
-#include "tools/framecut256/framecut256.h"
+#include "cutters/framecut256/framecut256.h"
 
-#include "platform/cp866.h"
-#include "tools/framecut256/mode13h.h"
-#include "tools/framecut256/pcx256_cutter.h"
-#include "tools/sprite_file_name.h"
+#include "cutters/framecut256/mode13h.h"
+#include "cutters/framecut256/pcx256_cutter.h"
+#include "cutters/sprite_file_name.h"
+#include "machine/cp866.h"
 
 namespace framecut256 {
 namespace {

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace framecut256 {
 

@@ -1,4 +1,4 @@
-#include "tools/framecut256/mode13h.h"
+#include "cutters/framecut256/mode13h.h"
 
 namespace framecut256 {
 namespace {

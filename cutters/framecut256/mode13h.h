@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/api.h"
+#include "machine/api.h"
 #include "vga/palette256.h"
 
 namespace framecut256 {

@@ -1,6 +1,6 @@
-#include "tools/framecut256/pcx256_cutter.h"
+#include "cutters/framecut256/pcx256_cutter.h"
 
-#include "tools/framecut256/mode13h.h"
+#include "cutters/framecut256/mode13h.h"
 #include "vga/pcx256_reader.h"
 
 namespace framecut256 {

@@ -9,7 +9,7 @@
 #include "ega/mouse16.h"
 #include "ega/pcx16.h"
 #include "ega/surface3d.h"
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace egademo {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ega/sprites16.h"
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace egademo {
 

@@ -2,7 +2,7 @@
 // TIMBER1.PCX, PRILIP.SPR and the graphics driver file EGAVGA.BGI from the current
 // directory.
 #include "ega/egademo/egademo.h"
-#include "platform/program.h"
+#include "program/program.h"
 
 int main(int argc, char** argv) {
   return pc::run_program(argc, argv, "egademo", [](std::span<char*>) { return egademo::Main(); });

@@ -1,4 +1,4 @@
-#include "platform/program.h"
+#include "program/program.h"
 #include "vga/screen256.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // Conversions between code page 866 text and UTF-8.
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace pc {
 namespace {

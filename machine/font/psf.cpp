@@ -5,12 +5,12 @@
 // flags, glyph count, bytes per glyph, height, width), the glyphs after the header, then,
 // with flag bit 0, a table of UTF-8 characters per glyph, ended by FFh, FEh opening
 // sequences.
-#include "platform/font/psf.h"
+#include "machine/font/psf.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace pc {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/api.h"
-#include "tools/framecut16/pcxkit.h"
+#include "cutters/framecut16/pcxkit.h"
+#include "machine/api.h"
 #include "tools/pcxfile/pcx.h"
 #include "vga/pcx256.h"
 #include "vga/screen256.h"

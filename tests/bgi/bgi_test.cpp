@@ -3,7 +3,7 @@
 
 #include "bgi/driver_file.h"
 #include "bgi_fixture.h"
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace bgi::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/png_codec.h"
+#include "common/png_codec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
 #include "tests/support/run.h"
 
 namespace {

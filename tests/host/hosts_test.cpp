@@ -1,7 +1,7 @@
 // The headless and window hosts on a window and a recorder of the test's own: script
 // lines as they fall due, polled input after them, frames to the recording, and the
 // end of the run.
-#include "platform/host/hosts.h"
+#include "host/hosts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/keyboard.h"
+#include "host/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/recorder.h"
+#include "host/recorder.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
 #include "tests/host/screens.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace pc::test {
 

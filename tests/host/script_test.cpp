@@ -1,4 +1,4 @@
-#include "platform/host/script.h"
+#include "host/script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

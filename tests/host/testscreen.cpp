@@ -2,8 +2,8 @@
 // frames (0: until a key), for checking what the window shows.
 #include <cstdlib>
 
-#include "platform/api.h"
-#include "platform/program.h"
+#include "machine/api.h"
+#include "program/program.h"
 
 namespace {
 

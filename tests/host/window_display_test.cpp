@@ -7,10 +7,10 @@
 #include <cstring>
 #include <ostream>
 
-#include "platform/host.h"
-#include "platform/host/png_codec.h"
-#include "platform/host/window.h"
-#include "platform/host/window_layout.h"
+#include "common/png_codec.h"
+#include "host/window.h"
+#include "host/window_layout.h"
+#include "machine/host_interface.h"
 #include "tests/host/scoped_env.h"
 #include "tests/host/screens.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "platform/host/window.h"
+#include "host/window.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/snapshot.h"
-#include "platform/host/window_layout.h"
+#include "host/snapshot.h"
+#include "host/window_layout.h"
 #include "tests/host/scoped_env.h"
 
 namespace pc {

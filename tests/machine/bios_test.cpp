@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The names of the adapter's ports and register indexes against the numbers the
 // hardware answers to, and the indexed-register helpers against the port sequence.
-#include "platform/vga_regs.h"
+#include "machine/vga_regs.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace pc::test {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
+#include "machine/host_interface.h"
 
 namespace pc::test {
 

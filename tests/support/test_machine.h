@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/api.h"
+#include "machine/api.h"
 #include "tests/support/fake_host.h"
 
 struct TestMachine {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/artist_tools/run.h"
+#include "tests/tools/run.h"
 #include "tools/pcxconv/convert.h"
 #include "tools/pcxfile/bytes.h"
 #include "tools/pcxfile/png_io.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "tests/artist_tools/run.h"
+#include "tests/tools/run.h"
 #include "tools/pcxfile/bytes.h"
 #include "tools/pcxfile/pcx.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "tests/artist_tools/run.h"
+#include "tests/tools/run.h"
 #include "tools/pcxfile/pcx.h"
 #include "tools/pcxfile/png_io.h"
 #include "tools/pcxfile/sprite_file.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <random>
 
+#include "cutters/framecut256/mode13h.h"
+#include "cutters/framecut256/pcx256_cutter.h"
 #include "tests/vga/pcx_files.h"
 #include "tests/vga/screen_fixture.h"
-#include "tools/framecut256/mode13h.h"
-#include "tools/framecut256/pcx256_cutter.h"
 #include "vga/pcx256.h"
 #include "vga/screen256.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <numeric>
 
+#include "cutters/framecut256/mode13h.h"
+#include "cutters/framecut256/pcx256_cutter.h"
 #include "tests/vga/pcx_files.h"
 #include "tests/vga/screen_fixture.h"
-#include "tools/framecut256/mode13h.h"
-#include "tools/framecut256/pcx256_cutter.h"
 #include "vga/pcx256_reader.h"
 #include "vga/screen256.h"
 

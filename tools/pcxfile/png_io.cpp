@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/png_codec.h"
+#include "common/png_codec.h"
 #include "tools/pcxfile/palettes.h"
 #include "tools/pcxfile/picture.h"
 

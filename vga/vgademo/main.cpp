@@ -1,6 +1,6 @@
 // vgademo: the VGA package's demonstration. No command line; it reads MADGAM.PCX,
 // ILOVEU.PCX and MOUSE256.SPR from the current directory.
-#include "platform/program.h"
+#include "program/program.h"
 #include "vga/vgademo/vgademo.h"
 
 int main(int argc, char** argv) {

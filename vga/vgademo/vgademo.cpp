@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 #include "vga/mouse256.h"
 #include "vga/pcx256.h"
 #include "vga/screen256.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/api.h"
+#include "machine/api.h"
 
 namespace vgademo {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/cp866.h"
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
+#include "machine/cp866.h"
 #include "sheet.h"
 #include "tests/support/run.h"
 #include "tests/support/temp_dir.h"

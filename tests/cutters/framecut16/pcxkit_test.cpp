@@ -1,5 +1,5 @@
 // The PCX kit in a machine of the test's own, on the EGA screen that initgraph set.
-#include "tools/framecut16/pcxkit.h"
+#include "cutters/framecut16/pcxkit.h"
 
 #include <gtest/gtest.h>
 

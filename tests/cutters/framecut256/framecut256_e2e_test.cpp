@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/snapshot.h"
-#include "platform/screen.h"
-#include "tests/framecut256/sheets.h"
+#include "host/snapshot.h"
+#include "machine/screen.h"
+#include "tests/cutters/framecut256/sheets.h"
 #include "tests/support/run.h"
 #include "tests/support/temp_dir.h"
 

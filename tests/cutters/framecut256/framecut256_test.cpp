@@ -1,5 +1,5 @@
 // The cutter's steps and its decoder's checked file operations, run in the test.
-#include "tools/framecut256/framecut256.h"
+#include "cutters/framecut256/framecut256.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/framecut256/sheets.h"
+#include "cutters/framecut256/mode13h.h"
+#include "cutters/framecut256/pcx256_cutter.h"
+#include "tests/cutters/framecut256/sheets.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
-#include "tools/framecut256/mode13h.h"
-#include "tools/framecut256/pcx256_cutter.h"
 
 namespace {
 

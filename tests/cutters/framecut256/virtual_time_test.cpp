@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "tests/framecut256/sheets.h"
+#include "cutters/framecut256/framecut256.h"
+#include "tests/cutters/framecut256/sheets.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
-#include "tools/framecut256/framecut256.h"
 
 namespace {
 

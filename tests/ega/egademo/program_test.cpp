@@ -6,14 +6,14 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
-#include "platform/cp866.h"
-#include "platform/host/snapshot.h"
-#include "tests/egademo/demo_files.h"
+#include "host/snapshot.h"
+#include "machine/cp866.h"
+#include "tests/ega/egademo/demo_files.h"
 #include "tests/support/run.h"
 #include "tools/pcxfile/png_io.h"
 
@@ -250,13 +250,13 @@ TEST(EgademoProgram, WithoutAMouseDriverOrSpritesTheRunHasNoPointer) {
     // The key ends the heart at once; the surface then runs from about 0.1 s, the
     // objects from about 17.2 s.
     const Outcome r = run_egademo(folder,
-                                 "0.1s key a\n"
-                                 "1s mouse 40 40\n"
-                                 "1.5s snap surface.png\n"
-                                 "2s mouse 600 300\n"
-                                 "2.5s snap surface2.png\n"
-                                 "18s snap objects.png\n",
-                                 {c.setting});
+                                  "0.1s key a\n"
+                                  "1s mouse 40 40\n"
+                                  "1.5s snap surface.png\n"
+                                  "2s mouse 600 300\n"
+                                  "2.5s snap surface2.png\n"
+                                  "18s snap objects.png\n",
+                                  {c.setting});
     EXPECT_EQ(r.code, 0) << what;
     EXPECT_EQ(r.out, "") << what;
     for (const char* name : {"surface.png", "surface2.png"})
@@ -271,7 +271,7 @@ TEST(EgademoProgram, ARunWithASeedRepeatsExactlyAndIsRecorded) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
     const Outcome r = run_egademo(folder, "0.1s key F1\n3s mouse 200 100\n",
-                                 {"A000_SEED=77", "A000_RECORD=run.gif"});
+                                  {"A000_SEED=77", "A000_RECORD=run.gif"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string gif = contents_of(folder.file("run.gif"));
     if (run == 0)
@@ -320,7 +320,7 @@ TEST(EgademoWindow, TheHeartPulsesThePointerFollowsTheMouseAndEscapeEndsTheRun) 
   const std::string shots = folder.file("shots");
   std::filesystem::create_directory(shots);
   const std::string command = "'" A000_SOURCE_DIR "/tests/with-xvfb' '" A000_SOURCE_DIR
-                              "/tests/egademo/window_shots.sh' '" A000_BIN_DIR "/egademo' '" +
+                              "/tests/ega/egademo/window_shots.sh' '" A000_BIN_DIR "/egademo' '" +
                               folder.path() + "' '" + shots + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << contents_of(shots + "/stderr.txt");
   EXPECT_EQ(contents_of(shots + "/code.txt"), "1\n");

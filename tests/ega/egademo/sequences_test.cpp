@@ -12,8 +12,8 @@
 #include "ega/mouse16.h"
 #include "ega/pcx16.h"
 #include "ega/sprites16.h"
-#include "platform/host/script.h"
-#include "tests/egademo/demo_files.h"
+#include "host/script.h"
+#include "tests/ega/egademo/demo_files.h"
 #include "tests/support/test_machine.h"
 
 namespace {

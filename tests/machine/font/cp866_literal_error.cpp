@@ -1,5 +1,5 @@
 // Must not compile: the build's tests expect the compiler to name the reason.
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 #if defined(A000_UNMAPPABLE)
 constexpr std::string_view kText = pc::cp866<"Цена: 5 €">();

@@ -4,7 +4,7 @@
 #include <bit>
 #include <set>
 
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 
 namespace pc {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp866.h"
+#include "machine/cp866.h"
 #include "tests/support/run.h"
 #include "tests/support/temp_dir.h"
 

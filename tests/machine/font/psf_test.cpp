@@ -1,4 +1,4 @@
-#include "platform/font/psf.h"
+#include "machine/font/psf.h"
 
 #include <gtest/gtest.h>
 

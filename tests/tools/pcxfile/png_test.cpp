@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/host/png_codec.h"
+#include "common/png_codec.h"
 #include "tools/pcxfile/png_io.h"
 
 namespace pcxfile {

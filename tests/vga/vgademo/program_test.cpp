@@ -8,10 +8,10 @@
 #include <fstream>
 #include <set>
 
-#include "platform/cp866.h"
-#include "platform/host/snapshot.h"
+#include "host/snapshot.h"
+#include "machine/cp866.h"
 #include "tests/support/run.h"
-#include "tests/vgademo/demo_files.h"
+#include "tests/vga/vgademo/demo_files.h"
 #include "tools/pcxfile/png_io.h"
 
 namespace {
@@ -336,7 +336,7 @@ TEST(VgademoWindow, TheLinesShowOverThePicture) {
   const std::string shots = folder.file("shots");
   std::filesystem::create_directory(shots);
   const std::string command = "'" A000_SOURCE_DIR "/tests/with-xvfb' '" A000_SOURCE_DIR
-                              "/tests/vgademo/window_shots.sh' '" A000_BIN_DIR "/vgademo' '" +
+                              "/tests/vga/vgademo/window_shots.sh' '" A000_BIN_DIR "/vgademo' '" +
                               folder.path() + "' '" + shots + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << contents_of(shots + "/stderr.txt");
   // The shot with the most line colours: every line and every band of the picture

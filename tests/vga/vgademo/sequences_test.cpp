@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/host/script.h"
+#include "host/script.h"
 #include "tests/support/test_machine.h"
-#include "tests/vgademo/demo_files.h"
+#include "tests/vga/vgademo/demo_files.h"
 #include "vga/mouse256.h"
 #include "vga/screen256.h"
 #include "vga/vgademo/vgademo.h"

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/host/script.h"
+#include "host/script.h"
 #include "tests/support/test_machine.h"
-#include "tests/vgademo/demo_files.h"
+#include "tests/vga/vgademo/demo_files.h"
 #include "vga/vgademo/vgademo.h"
 
 namespace {
