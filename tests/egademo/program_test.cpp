@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -264,13 +264,13 @@ TEST(EgademoProgram, WithoutAMouseDriverOrSpritesTheRunHasNoPointer) {
     // The key ends the heart at once; the surface then runs from about 0.1 s, the
     // objects from about 17.2 s.
     const Outcome r = run_egademo(folder,
-                                 "0.1s key a\n"
-                                 "1s mouse 40 40\n"
-                                 "1.5s snap surface.png\n"
-                                 "2s mouse 600 300\n"
-                                 "2.5s snap surface2.png\n"
-                                 "18s snap objects.png\n",
-                                 {c.setting});
+                                  "0.1s key a\n"
+                                  "1s mouse 40 40\n"
+                                  "1.5s snap surface.png\n"
+                                  "2s mouse 600 300\n"
+                                  "2.5s snap surface2.png\n"
+                                  "18s snap objects.png\n",
+                                  {c.setting});
     EXPECT_EQ(r.code, 0) << what;
     EXPECT_EQ(r.out, "") << what;
     for (const char* name : {"surface.png", "surface2.png"})
@@ -285,7 +285,7 @@ TEST(EgademoProgram, ARunWithASeedRepeatsExactlyAndIsRecorded) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
     const Outcome r = run_egademo(folder, "0.1s key F1\n3s mouse 200 100\n",
-                                 {"A000_SEED=77", "A000_RECORD=run.gif"});
+                                  {"A000_SEED=77", "A000_RECORD=run.gif"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string gif = contents_of(folder.file("run.gif"));
     if (run == 0)

@@ -30,8 +30,8 @@ TEST_P(GuideExample, ItsSnapshotIsTheKeptOne) {
   fs::remove(shot);
   pc::test::TempDir dir;
   std::ofstream(dir.file("script.txt")) << e.script << " snap " << shot.string() << "\n";
-  const pc::test::Outcome r = pc::test::run(pc::test::built_program(name), {},
-                                            {A000_RUN_DIR, {{"A000_SCRIPT", dir.file("script.txt")}}});
+  const pc::test::Outcome r = pc::test::run(
+      pc::test::built_program(name), {}, {A000_RUN_DIR, {{"A000_SCRIPT", dir.file("script.txt")}}});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
