@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,12 +27,14 @@ std::vector<std::string> lines_of(const std::string& text) {
 // A listing is a line `<!-- listing: PATH -->` and the fenced block right after it.
 TEST(Guide, EveryListingIsItsFileAsItStands) {
   const std::vector<std::string> guide = lines_of(pc::test::contents_of(kSource / "docs/guide.md"));
-  const std::regex marker("<!-- listing: (.+) -->");
+  const std::string open = "<!-- listing: ", close = " -->";
   std::set<std::string> listed;
   for (size_t i = 0; i < guide.size(); ++i) {
-    std::smatch m;
-    if (!std::regex_match(guide[i], m, marker)) continue;
-    const std::string path = m[1];
+    const std::string& line = guide[i];
+    if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
+        line.compare(line.size() - close.size(), close.size(), close) != 0)
+      continue;
+    const std::string path = line.substr(open.size(), line.size() - open.size() - close.size());
     listed.insert(path);
     ASSERT_LT(i + 1, guide.size()) << path;
     ASSERT_EQ(guide[i + 1].rfind("```", 0), 0u) << "no code block after the listing of " << path;
@@ -55,12 +56,16 @@ TEST(Guide, EveryListingIsItsFileAsItStands) {
 TEST(Guide, EveryLinkLeadsToAFile) {
   for (const char* doc : {"docs/guide.md", "docs/messages.md"}) {
     const std::string text = pc::test::contents_of(kSource / doc);
-    const std::regex link(R"(\]\(([^)#:]+)(#[^)]*)?\))");
     size_t links = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
-         it != std::sregex_iterator(); ++it, ++links) {
-      const fs::path target = (kSource / doc).parent_path() / (*it)[1].str();
-      EXPECT_TRUE(fs::exists(target)) << doc << " links to " << (*it)[1] << ", which is not there";
+    for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+      const size_t end = text.find(')', at);
+      if (end == std::string::npos) break;
+      std::string target = text.substr(at + 2, end - at - 2);
+      target = target.substr(0, target.find('#'));
+      if (target.empty() || target.find(':') != std::string::npos) continue;  // in-page, a URL
+      ++links;
+      EXPECT_TRUE(fs::exists((kSource / doc).parent_path() / target))
+          << doc << " links to " << target << ", which is not there";
     }
     EXPECT_GT(links, 0u) << doc;
   }
@@ -70,7 +75,7 @@ TEST(Guide, EveryLinkLeadsToAFile) {
 // escapes of line ends dropped, the blanks at either end trimmed.
 std::set<std::string> cp866_texts_of_the_sources() {
   std::set<std::string> texts;
-  const std::regex literal(R"re(cp866<"((?:[^"\\]|\\.)*)">)re");
+  const std::string open = "cp866<\"";
   const std::set<std::string> skipped = {"tests", "fuzz", "bench", "node_modules", "dist", ".git"};
   for (auto it = fs::recursive_directory_iterator(kSource);
        it != fs::recursive_directory_iterator(); ++it) {
@@ -83,10 +88,18 @@ std::set<std::string> cp866_texts_of_the_sources() {
     if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
     for (const std::string& line : lines_of(pc::test::contents_of(it->path()))) {
       const size_t comment = line.find("//");
-      for (auto m = std::sregex_iterator(line.begin(), line.end(), literal);
-           m != std::sregex_iterator(); ++m) {
-        if (comment != std::string::npos && size_t(m->position()) > comment) continue;
-        std::string text = std::regex_replace((*m)[1].str(), std::regex(R"(\\[nr])"), "");
+      for (size_t at = line.find(open); at != std::string::npos && at < comment;
+           at = line.find(open, at + 1)) {
+        // The literal up to its closing quote; \n and \r escapes are dropped.
+        std::string text;
+        for (size_t i = at + open.size(); i < line.size() && line[i] != '"'; ++i) {
+          if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+            if (line[i] != 'n' && line[i] != 'r') text += line[i];
+          } else {
+            text += line[i];
+          }
+        }
         text.erase(0, text.find_first_not_of(' '));
         text.erase(text.find_last_not_of(' ') + 1);
         texts.insert(text);
