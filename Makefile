@@ -54,7 +54,8 @@ test: deps build $(ASAN_BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DA000_SANITIZER_BUILD_DIR=$(abspath $(ASAN_BUILD)) >/dev/null
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 3000
 
-# The programs and the files they read only: no tests, no benchmarks.
+# The programs and the files they read only: no tests, no benchmarks. Escape in a
+# demonstration ends the run (tools/run-demo), another key moves on to the next.
 demo: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target a000_demo
 	@if [ -x tools/run-demo ]; then tools/run-demo $(BUILD); else echo "Built in $(BUILD)/run"; fi

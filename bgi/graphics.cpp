@@ -1,5 +1,8 @@
 // Start and end of graphics, the driver file, styles, pages, palette and pixels.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -94,7 +97,30 @@ BgiState& drawing_state() {
       break;
   }
   pc::dos_print("BGI error: graphics not initialised (" + why + ")\r\n");
+  if (s.start_error == grFileNotFound) explain_missing_driver_file();
   pc::halt(1);
+}
+
+void explain_missing_driver_file() {
+  const BgiState& s = state();
+  std::string line(kDriverFileName);
+#ifdef A000_BGI_DRIVER_DIR
+  line += std::string(": the build writes it into ") + A000_BGI_DRIVER_DIR + ";";
+#else
+  line += ":";
+#endif
+  char cwd[4096];
+  const std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  const size_t cut = s.driver_path.find_last_of("\\/:");
+  if (cut == std::string::npos) {
+    line += " this program reads it from its current directory, " + here +
+            " (copy it there, or run the program there)";
+  } else {
+    line += " this program reads it as " + s.driver_path + ", from the current directory " + here;
+  }
+  // After whatever the program has written to standard output.
+  pc::machine().flush_stdout();
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {

@@ -16,7 +16,8 @@
 //
 // initgraph loads the driver file EGAVGA.BGI (driver_file.h). When that fails,
 // graphresult tells why and the first drawing call ends the program with one line
-// naming the file (exit code 1), as a program that ignores the result would expect.
+// naming the file (exit code 1), as a program that ignores the result would expect;
+// for a missing file a second line on standard error says where the file is.
 #pragma once
 
 #include <array>
@@ -86,6 +87,11 @@ void closegraph();
 int graphresult();
 // One line describing a graphresult code.
 std::string_view grapherrormsg(int errorcode);
+// After a message that the driver file was not found (grFileNotFound): one more line,
+// on standard error, saying where the build wrote EGAVGA.BGI and where this program
+// looks for it. The library calls it after its own message; a program that prints
+// grapherrormsg itself calls it after that.
+void explain_missing_driver_file();
 
 void setvisualpage(int page);
 void setactivepage(int page);

@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
   if (const int result = bgi::graphresult(); result != bgi::grOk) {
     print("Graphics not started (" + std::string(bgi::kDriverFileName) +
           "): " + std::string(bgi::grapherrormsg(result)) + " \n");
+    if (result == bgi::grFileNotFound) bgi::explain_missing_driver_file();
     return ExitNoGraphics;
   }
   Globals& G = globals();

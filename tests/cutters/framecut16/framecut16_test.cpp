@@ -334,6 +334,11 @@ TEST_F(Framecut16, NoGraphicsWithoutTheDriverFile) {
   const pc::test::Outcome r = cut(pic);
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "Graphics not started (EGAVGA.BGI): Device driver file not found \n");
+  // The second line says where the file is and where it must be.
+  EXPECT_EQ(r.err.find(std::string("EGAVGA.BGI: the build writes it into ") + A000_RUN_DIR +
+                       "; this program reads it from its current directory, "),
+            0u)
+      << r.err;
   EXPECT_TRUE(sprite_files().empty());
 }
 

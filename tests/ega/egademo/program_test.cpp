@@ -228,6 +228,20 @@ TEST(EgademoProgram, AMissingPictureIsTheLoadersMessage) {
   }
 }
 
+// The library's own line, then one on standard error that says where the build put
+// the file and where the program looks for it.
+TEST(EgademoProgram, AMissingDriverFileSaysWhereItIsAndWhereItMustBe) {
+  DemoFolder folder;
+  std::filesystem::remove(folder.file("EGAVGA.BGI"));
+  const Outcome r = run_egademo(folder, "");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "BGI error: graphics not initialised (driver file EGAVGA.BGI not found)\r\n");
+  const std::string here = std::filesystem::canonical(folder.path()).string();
+  EXPECT_EQ(r.err, std::string("EGAVGA.BGI: the build writes it into ") + A000_RUN_DIR +
+                       "; this program reads it from its current directory, " + here +
+                       " (copy it there, or run the program there)\n");
+}
+
 TEST(EgademoProgram, WithoutAMouseDriverOrSpritesTheRunHasNoPointer) {
   struct Case {
     const char* setting;
