@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     const pc::Settings s = pc::parse_settings(lookup, &values);
-    if (s.heap_bytes > pc::kMaxHeapBytes) fuzz::finding("a heap larger than memory");
+    if (s.machine.heap_bytes > pc::kMaxHeapBytes) fuzz::finding("a heap larger than memory");
   } catch (const pc::SettingsError& e) {
     const std::string_view said = e.what();
     bool named = false;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "machine/settings.h"
+#include "machine/config.h"
 
 namespace fuzz {
 namespace {
@@ -32,10 +32,9 @@ struct Scratch {
 };
 
 struct Held {
-  Held() : m(settings()), scope(m) { m.capture_output(); }
-  static pc::Settings settings() {
-    pc::Settings s;
-    s.display = pc::DisplayKind::None;
+  Held() : m(config()), scope(m) { m.capture_output(); }
+  static pc::MachineConfig config() {
+    pc::MachineConfig s;
     s.seed = 1;
     return s;
   }

@@ -1,9 +1,6 @@
 #include "host/hosts.h"
 
-#include <thread>
-
 #include "host/snapshot.h"
-#include "machine/clock.h"
 
 namespace pc {
 
@@ -15,12 +12,11 @@ void HeadlessHost::present(const ShownScreen& screen, uint64_t now_ns, bool chan
 }
 
 void HeadlessHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
-  while (script_pos_ < script_.size() && script_[script_pos_].time_ns <= now_ns)
-    out.push_back(script_[script_pos_++].event);
+  script_.take_due(now_ns, out);
 }
 
 uint64_t HeadlessHost::next_input_ns() const {
-  return script_pos_ < script_.size() ? script_[script_pos_].time_ns : UINT64_MAX;
+  return script_.next_ns();
 }
 
 void HeadlessHost::snapshot(const std::string& path, const ShownScreen& screen) {
@@ -33,11 +29,11 @@ void HeadlessHost::end_of_run(const ShownScreen& screen, uint64_t now_ns) {
   recorder_->finish(now_ns);
 }
 
-WindowHost::WindowHost(std::unique_ptr<Window> window, bool full_speed,
-                       std::vector<ScriptEvent> script, std::unique_ptr<Recorder> recorder)
+WindowHost::WindowHost(std::unique_ptr<Window> window, Pacer pacer, std::vector<ScriptEvent> script,
+                       std::unique_ptr<Recorder> recorder)
     : HeadlessHost(std::move(script), std::move(recorder)),
       window_(std::move(window)),
-      full_speed_(full_speed) {}
+      pacer_(pacer) {}
 
 void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
   HeadlessHost::present(screen, now_ns, changed);
@@ -46,7 +42,7 @@ void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool change
   else
     window_->refresh();
   window_->poll(polled_);
-  if (!full_speed_) pace(now_ns);
+  pacer_.retrace(now_ns);
 }
 
 void WindowHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
@@ -56,27 +52,7 @@ void WindowHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
 }
 
 void WindowHost::idle() {
-  if (full_speed_) std::this_thread::sleep_for(std::chrono::nanoseconds(kFramePeriodNs));
-}
-
-void WindowHost::pace(uint64_t now_ns) {
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  if (!pacing_) {
-    pacing_ = true;
-    pace_real_ = now;
-    pace_virtual_ = now_ns;
-    return;
-  }
-  const int64_t virtual_ns = int64_t(now_ns - pace_virtual_);
-  const int64_t real_ns = duration_cast<nanoseconds>(now - pace_real_).count();
-  const int64_t ahead = virtual_ns - real_ns;
-  if (ahead > 0) {
-    std::this_thread::sleep_for(nanoseconds(ahead));
-  } else if (ahead < -100'000'000) {
-    pace_real_ = now;
-    pace_virtual_ = now_ns;
-  }
+  pacer_.idle();
 }
 
 }  // namespace pc

@@ -1,18 +1,17 @@
-// The hosts a program runs on: headless, or in a window. Both play an input script
-// and keep a recording when asked, and write snapshots as PNG files.
+// The hosts a program runs on: headless, or showing the machine as it runs (a window
+// on the desktop, the canvas of the web page). Every one plays an input script
+// (ScriptPlayer) and keeps a recording when asked, and writes snapshots as PNG files.
 //
-// Headless, nothing sleeps and a run repeats exactly. In a window, presenting a
-// retrace keeps virtual time in step with real time: the host sleeps while virtual
-// time runs ahead, and when it falls more than 100 ms behind (a stall) it starts
-// counting again from there instead of racing to catch up. At full speed it never
-// sleeps on a retrace, but a key wait sleeps a frame at a time rather than spin.
+// Headless, nothing sleeps and a run repeats exactly. A showing host presents every
+// retrace and keeps virtual time in step with real time (Pacer).
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "host/pacer.h"
 #include "host/recorder.h"
+#include "host/script_player.h"
 #include "host/window.h"
 #include "machine/host_interface.h"
 
@@ -33,15 +32,14 @@ class HeadlessHost : public Host {
   void end_of_run(const ShownScreen& screen, uint64_t now_ns) override;
 
  private:
-  std::vector<ScriptEvent> script_;
-  size_t script_pos_ = 0;
+  ScriptPlayer script_;
   std::unique_ptr<Recorder> recorder_;
 };
 
-class WindowHost final : public HeadlessHost {
+// The window's input follows the script lines due at the same retrace.
+class WindowHost : public HeadlessHost {
  public:
-  // full_speed: no pacing to real time (A000_SPEED=max).
-  WindowHost(std::unique_ptr<Window> window, bool full_speed, std::vector<ScriptEvent> script = {},
+  WindowHost(std::unique_ptr<Window> window, Pacer pacer, std::vector<ScriptEvent> script = {},
              std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return true; }
@@ -50,15 +48,13 @@ class WindowHost final : public HeadlessHost {
   bool paced() const override { return true; }
   void idle() override;
 
- private:
-  void pace(uint64_t now_ns);
+ protected:
+  Window& window() { return *window_; }
 
+ private:
   std::unique_ptr<Window> window_;
-  bool full_speed_;
+  Pacer pacer_;
   std::vector<InputEvent> polled_;
-  std::chrono::steady_clock::time_point pace_real_{};
-  uint64_t pace_virtual_ = 0;
-  bool pacing_ = false;
 };
 
 }  // namespace pc

@@ -145,7 +145,7 @@ void Machine::int10(Regs& r) {
       }
       break;
     case 0x1A:
-      if (r.al() == 0x00 && settings_.adapter == AdapterKind::Vga) {
+      if (r.al() == 0x00 && config_.adapter == AdapterKind::Vga) {
         r.set_al(0x1A);
         r.bx = 0x0008;  // VGA with a colour monitor
       }

@@ -51,10 +51,10 @@ MachineScope::~MachineScope() {
   detail::current_machine = previous_;
 }
 
-Machine::Machine(const Settings& settings)
-    : heap(kHeapBase, settings.heap_bytes),
-      settings_(settings),
-      profile_(settings.profile),
+Machine::Machine(const MachineConfig& config)
+    : heap(kHeapBase, config.heap_bytes),
+      config_(config),
+      profile_(config.profile),
       serial_(g_next_serial++),
       ram_(0x100000, 0),
       host_(&g_no_host) {
@@ -67,8 +67,8 @@ void Machine::power_on() {
   adapter.set_mode(VideoMode::Text);
   ram_[0x449] = 0x03;
   ram_[0x44A] = 80;
-  start_ticks_ = settings_.ticks ? *settings_.ticks : 0x80000;
-  rand_seed = settings_.seed ? uint32_t(*settings_.seed) : 0;
+  start_ticks_ = config_.ticks;
+  rand_seed = config_.seed;
 
   // Every vector points at an IRET in the ROM until something is installed.
   ram_[kIretStub.linear()] = 0xCF;
@@ -80,7 +80,7 @@ void Machine::power_on() {
     ram_[v * 4 + 3] = uint8_t(kIretStub.seg >> 8);
   }
   FarPtr mouse_vector;
-  switch (settings_.mouse) {
+  switch (config_.mouse) {
     case MouseKind::Driver:
     case MouseKind::Dead:
       mouse_vector = kDriverEntry;
@@ -109,7 +109,7 @@ void Machine::reset() {
   clock = {};
   adapter.~Adapter();
   new (&adapter) Adapter{};
-  heap = Heap(kHeapBase, settings_.heap_bytes);
+  heap = Heap(kHeapBase, config_.heap_bytes);
   keyboard = {};
   mouse = {};
   console = {};
@@ -155,7 +155,7 @@ void Machine::write_stdout(std::string_view text) {
     captured_ += text;
     return;
   }
-  if (settings_.console == ConsoleKind::Utf8)
+  if (config_.console == ConsoleKind::Utf8)
     stdout_buffer_ += cp866_to_utf8(text);
   else
     stdout_buffer_ += text;

@@ -29,9 +29,9 @@
 
 #include "machine/adapter.h"
 #include "machine/clock.h"
+#include "machine/config.h"
 #include "machine/heap.h"
 #include "machine/host_interface.h"
-#include "machine/settings.h"
 #include "machine/types.h"
 
 namespace pc {
@@ -92,11 +92,11 @@ struct ConsoleState {
 
 class Machine {
  public:
-  explicit Machine(const Settings& settings = {});
+  explicit Machine(const MachineConfig& config = {});
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
-  // Back to the state the constructor gave it, with the same settings: memory, adapter,
+  // Back to the state the constructor gave it, with the same configuration: memory, adapter,
   // clock, heap, keyboard, mouse, console, DOS files (open ones closed), module state,
   // far routines and the input script; host attachments are dropped, captured output
   // emptied (capturing stays on). Keeps the machine's memory, so it costs far less
@@ -273,7 +273,7 @@ class Machine {
   // Ctrl+C from the terminal: the run ends at the next interrupt point.
   void request_interrupt();
 
-  const Settings& settings() const { return settings_; }
+  const MachineConfig& config() const { return config_; }
   const Profile& profile() const { return profile_; }
 
   Clock clock;
@@ -324,7 +324,7 @@ class Machine {
   void int33(Regs& r);
   void mouse_event(uint16_t condition);
 
-  Settings settings_;
+  MachineConfig config_;
   Profile profile_;
   uint64_t serial_;
   std::vector<uint8_t> ram_;

@@ -8,8 +8,8 @@ namespace pc {
 
 void Machine::int33(Regs& r) {
   // With no driver the vector leads to an IRET (or nowhere): nothing answers.
-  if (settings_.mouse == MouseKind::None || settings_.mouse == MouseKind::Iret) return;
-  if (settings_.mouse == MouseKind::Dead) {
+  if (config_.mouse == MouseKind::None || config_.mouse == MouseKind::Iret) return;
+  if (config_.mouse == MouseKind::Dead) {
     if (r.ax == 0) r.ax = 0;
     return;
   }
@@ -59,7 +59,7 @@ void Machine::int33(Regs& r) {
 }
 
 void Machine::mouse_event(uint16_t condition) {
-  if (settings_.mouse != MouseKind::Driver) return;
+  if (config_.mouse != MouseKind::Driver) return;
   if (!(mouse.event_mask & condition) || mouse.event_routine.is_nil()) return;
   Regs r;
   r.ax = condition;

@@ -15,6 +15,7 @@ namespace pc {
 namespace {
 
 Machine* g_running = nullptr;
+SteadyTime g_steady_time;
 
 extern "C" void on_sigint(int) {
   if (g_running) g_running->request_interrupt();
@@ -25,6 +26,7 @@ extern "C" void on_sigint(int) {
 int run_program(int argc, char** argv, std::string_view title,
                 const std::function<int(std::span<char*> args)>& main) {
   Settings settings;
+  MachineConfig config;
   std::unique_ptr<Host> host;
   try {
     settings = settings_from_env();
@@ -49,17 +51,18 @@ int run_program(int argc, char** argv, std::string_view title,
         return 2;
       }
     }
-    fill_from_wall_clock(settings, want_window);
+    config = machine_config(settings, want_window);
     if (window)
-      host = std::make_unique<WindowHost>(std::move(window), settings.max_speed, std::move(script),
-                                          std::move(recorder));
+      host =
+          std::make_unique<WindowHost>(std::move(window), Pacer(g_steady_time, settings.max_speed),
+                                       std::move(script), std::move(recorder));
     else
       host = std::make_unique<HeadlessHost>(std::move(script), std::move(recorder));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
   }
-  Machine m(settings);
+  Machine m(config);
   MachineScope scope(m);
   m.attach_host(*host);
 

@@ -50,7 +50,7 @@ Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), v
     if (*v == "max") {
       s.max_speed = true;
     } else if (auto p = profile_by_name(*v)) {
-      s.profile = *p;
+      s.machine.profile = *p;
     } else {
       bad("A000_SPEED", *v, "286, 386, 486, pentium or max");
     }
@@ -73,7 +73,7 @@ Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), v
     auto n = parse_number<uint32_t>(*v);
     if (!n || *n > kMaxHeapBytes)
       bad("A000_HEAP", *v, ("a size in bytes from 0 to " + std::to_string(kMaxHeapBytes)).c_str());
-    s.heap_bytes = *n;
+    s.machine.heap_bytes = *n;
   }
   if (auto v = get("A000_TICKS", ctx)) {
     auto n = parse_number<uint32_t>(*v);
@@ -83,29 +83,29 @@ Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), v
   }
   if (auto v = get("A000_MOUSE", ctx)) {
     if (*v == "driver")
-      s.mouse = MouseKind::Driver;
+      s.machine.mouse = MouseKind::Driver;
     else if (*v == "none")
-      s.mouse = MouseKind::None;
+      s.machine.mouse = MouseKind::None;
     else if (*v == "iret")
-      s.mouse = MouseKind::Iret;
+      s.machine.mouse = MouseKind::Iret;
     else if (*v == "dead")
-      s.mouse = MouseKind::Dead;
+      s.machine.mouse = MouseKind::Dead;
     else
       bad("A000_MOUSE", *v, "driver, none, iret or dead");
   }
   if (auto v = get("A000_ADAPTER", ctx)) {
     if (*v == "vga")
-      s.adapter = AdapterKind::Vga;
+      s.machine.adapter = AdapterKind::Vga;
     else if (*v == "ega")
-      s.adapter = AdapterKind::Ega;
+      s.machine.adapter = AdapterKind::Ega;
     else
       bad("A000_ADAPTER", *v, "vga or ega");
   }
   if (auto v = get("A000_CONSOLE", ctx)) {
     if (*v == "utf8")
-      s.console = ConsoleKind::Utf8;
+      s.machine.console = ConsoleKind::Utf8;
     else if (*v == "cp866")
-      s.console = ConsoleKind::Cp866;
+      s.machine.console = ConsoleKind::Cp866;
     else
       bad("A000_CONSOLE", *v, "utf8 or cp866");
   }
@@ -120,9 +120,15 @@ uint32_t ticks_of_day() {
   return uint32_t(seconds * 1193182 / 65536 % kTicksPerDay);
 }
 
-void fill_from_wall_clock(Settings& s, bool in_window) {
-  if (!s.seed) s.seed = uint64_t(std::time(nullptr));
-  if (in_window && !s.ticks) s.ticks = ticks_of_day();
+MachineConfig machine_config(const Settings& s, bool in_window) {
+  MachineConfig config = s.machine;
+  // RandSeed is 32 bits: a larger seed is taken modulo 2^32.
+  config.seed = uint32_t(s.seed ? *s.seed : uint64_t(std::time(nullptr)));
+  if (s.ticks)
+    config.ticks = *s.ticks;
+  else if (in_window)
+    config.ticks = ticks_of_day();
+  return config;
 }
 
 Settings settings_from_env() {

@@ -19,18 +19,19 @@ namespace pc {
 int run_program(int argc, char** argv, std::string_view,
                 const std::function<int(std::span<char*> args)>& main) {
   Settings settings;
+  MachineConfig config;
   std::unique_ptr<WebHost> host;
   try {
     settings = settings_from_env();
     std::vector<ScriptEvent> script = load_script_setting(settings.script);
     // The canvas is a window: the tick count starts at the time of day.
-    fill_from_wall_clock(settings, true);
+    config = machine_config(settings, true);
     host = std::make_unique<WebHost>(std::move(script), settings.max_speed);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
   }
-  Machine m(settings);
+  Machine m(config);
   MachineScope scope(m);
   m.attach_host(*host);
 

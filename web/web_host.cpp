@@ -3,9 +3,8 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <memory>
 
-#include "host/snapshot.h"
-#include "machine/clock.h"
 #include "web/page_input.h"
 
 namespace pc {
@@ -26,99 +25,68 @@ EM_JS(char*, page_poll, (), {
 EM_JS(void, page_file_written, (const char* path),
       { Module.a000.fileWritten(UTF8ToString(path)); });
 
+// The browser's clock, and a sleep that gives the browser its turn (whole
+// milliseconds; 0 is a turn and no more).
+class BrowserTime final : public RealTime {
+ public:
+  uint64_t now_ns() override { return uint64_t(emscripten_get_now() * 1e6); }
+  void sleep_ns(uint64_t ns) override { emscripten_sleep(unsigned(ns / 1'000'000)); }
+};
+
+BrowserTime g_browser_time;
+
 // The browser gets its turn at least this often, whatever the program does.
-constexpr double kTurnEveryMs = 50;
+constexpr PacerOptions kPageTurns{.shortest_sleep_ns = 1'000'000, .longest_awake_ns = 50'000'000};
+
+// The page's canvas as the host's window.
+class PageCanvas final : public Window {
+ public:
+  void present(const ShownScreen& screen) override {
+    if (std::optional<std::string> fault = screen_fault(screen))
+      throw HostError("page: cannot show " + *fault);
+    rgba_.resize(screen.pixels.size() * 4);
+    uint8_t* out = rgba_.data();
+    for (uint8_t index : screen.pixels) {
+      const Rgb8 c = screen.palette[index];
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
+      *out++ = 255;
+    }
+    page_draw(rgba_.data(), screen.width, screen.height);
+  }
+  // The canvas keeps what was drawn into it.
+  void refresh() override {}
+  void poll(std::vector<InputEvent>& out) override {
+    char* text = page_poll();
+    if (!text) return;
+    std::string_view lines(text);
+    while (!lines.empty()) {
+      const size_t end = lines.find('\n');
+      page_input(lines.substr(0, end), out);
+      lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    }
+    std::free(text);
+  }
+
+ private:
+  std::vector<uint8_t> rgba_;
+};
 
 }  // namespace
 
 WebHost::WebHost(std::vector<ScriptEvent> script, bool full_speed)
-    : script_(std::move(script)), full_speed_(full_speed) {}
-
-void WebHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
-  if (changed) draw(screen);
-  poll();
-  pace(now_ns);
-}
-
-void WebHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
-  while (script_pos_ < script_.size() && script_[script_pos_].time_ns <= now_ns)
-    out.push_back(script_[script_pos_++].event);
-  out.insert(out.end(), polled_.begin(), polled_.end());
-  polled_.clear();
-}
-
-uint64_t WebHost::next_input_ns() const {
-  return script_pos_ < script_.size() ? script_[script_pos_].time_ns : UINT64_MAX;
-}
-
-void WebHost::idle() {
-  if (full_speed_) sleep_ms(double(kFramePeriodNs) / 1e6);
-}
+    : WindowHost(std::make_unique<PageCanvas>(), Pacer(g_browser_time, full_speed, kPageTurns),
+                 std::move(script)) {}
 
 void WebHost::snapshot(const std::string& path, const ShownScreen& screen) {
-  write_snapshot(path, screen);
+  WindowHost::snapshot(path, screen);
   page_file_written(path.c_str());
 }
 
-void WebHost::end_of_run(const ShownScreen& screen, uint64_t) {
-  draw(screen);
-}
-
-void WebHost::draw(const ShownScreen& screen) {
-  if (std::optional<std::string> fault = screen_fault(screen))
-    throw HostError("page: cannot show " + *fault);
-  rgba_.resize(screen.pixels.size() * 4);
-  uint8_t* out = rgba_.data();
-  for (uint8_t index : screen.pixels) {
-    const Rgb8 c = screen.palette[index];
-    *out++ = c.r;
-    *out++ = c.g;
-    *out++ = c.b;
-    *out++ = 255;
-  }
-  page_draw(rgba_.data(), screen.width, screen.height);
-}
-
-void WebHost::poll() {
-  char* text = page_poll();
-  if (!text) return;
-  std::string_view lines(text);
-  while (!lines.empty()) {
-    const size_t end = lines.find('\n');
-    page_input(lines.substr(0, end), polled_);
-    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-  }
-  std::free(text);
-}
-
-void WebHost::pace(uint64_t now_ns) {
-  const double now = emscripten_get_now();
-  if (!pacing_) {
-    pacing_ = true;
-    pace_real_ms_ = now;
-    pace_virtual_ns_ = now_ns;
-    last_turn_ms_ = now;
-    return;
-  }
-  if (full_speed_) {
-    if (now - last_turn_ms_ >= kTurnEveryMs) sleep_ms(0);
-    return;
-  }
-  const double ahead_ms = double(now_ns - pace_virtual_ns_) / 1e6 - (now - pace_real_ms_);
-  if (ahead_ms >= 1) {
-    sleep_ms(ahead_ms);
-    return;
-  }
-  if (ahead_ms < -100) {
-    pace_real_ms_ = now;
-    pace_virtual_ns_ = now_ns;
-  }
-  if (now - last_turn_ms_ >= kTurnEveryMs) sleep_ms(0);
-}
-
-void WebHost::sleep_ms(double ms) {
-  emscripten_sleep(unsigned(ms));
-  last_turn_ms_ = emscripten_get_now();
+void WebHost::end_of_run(const ShownScreen& screen, uint64_t now_ns) {
+  WindowHost::end_of_run(screen, now_ns);
+  window().present(screen);
 }
 
 }  // namespace pc

@@ -19,7 +19,7 @@ void BM_EgademoWholeRun(benchmark::State& state) {
   std::chrono::steady_clock::duration host{};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    pc::Settings settings;
+    pc::MachineConfig settings;
     settings.seed = 1234;
     pc::Machine m(settings);
     pc::MachineScope scope(m);

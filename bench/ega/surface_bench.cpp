@@ -14,7 +14,7 @@
 namespace {
 
 struct Scene {
-  explicit Scene(const pc::Settings& s) : m(s), scope(m) {
+  explicit Scene(const pc::MachineConfig& s) : m(s), scope(m) {
     int driver = bgi::EGA, mode = bgi::EGAHI;
     bgi::initgraph(&driver, &mode, A000_RUN_DIR);
     bgi::setcolor(0);
@@ -29,7 +29,7 @@ struct Scene {
 };
 
 void surface_frame(benchmark::State& state, const char* profile) {
-  pc::Settings settings;
+  pc::MachineConfig settings;
   settings.profile = *pc::profile_by_name(profile);
   Scene scene(settings);
   int16_t angle = 0;

@@ -244,7 +244,7 @@ struct AllocCase {
 TEST(GetMemChecked, TheLargestBlockFitsAndOneByteMoreEndsTheProgram) {
   const AllocCase cases[] = {{30000, 0}, {30000, 1}, {200000, 0}, {200000, 1}};
   for (const AllocCase& c : cases) {
-    pc::Settings s;
+    pc::MachineConfig s;
     s.heap_bytes = c.heap_bytes;
     TestMachine t(s);
     set_video_mode(0x10);

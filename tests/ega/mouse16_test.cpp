@@ -221,7 +221,7 @@ TEST_F(Pointer, DoneDropsTheRoutineAndGivesEverythingBack) {
 TEST_F(Pointer, WithoutADriverNothingIsCalledOrDrawn) {
   for (pc::MouseKind kind : {pc::MouseKind::None, pc::MouseKind::Iret, pc::MouseKind::Dead}) {
     // A machine of its own for each kind of absent driver.
-    pc::Settings settings;
+    pc::MachineConfig settings;
     settings.mouse = kind;
     TestMachine machine(settings);
     int driver = bgi::EGA, mode = bgi::EGAHI;

@@ -157,7 +157,7 @@ class Buffer : public Bgi, public ::testing::WithParamInterface<BufferCase> {};
 
 TEST_P(Buffer, ARunWhoseCountByteEndsTheBufferIsDecodedWhole) {
   const BufferCase c = GetParam();
-  pc::Settings s;
+  pc::MachineConfig s;
   s.heap_bytes = c.heap_bytes;
   TestMachine t(s);
   start();

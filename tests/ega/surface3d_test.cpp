@@ -314,7 +314,7 @@ TEST(SurfaceHeap, TheArraysAreTakenInOrderAndOneTheHeapCannotSupplyIsError203) {
     EXPECT_LT(s.Triangles.linear(), s.WorldVerts.linear());
     EXPECT_LT(s.WorldVerts.linear(), s.ScreenPts.linear());
   }
-  pc::Settings s;
+  pc::MachineConfig s;
   s.heap_bytes = ega::ModelVertsBytes + ega::TrianglesBytes + ega::WorldVertsBytes;
   TestMachine t(s);
   EXPECT_EQ(exit_code_of([] { ega::AllocSurface(); }), 203);

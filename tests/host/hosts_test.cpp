@@ -1,12 +1,14 @@
-// The headless and window hosts on a window and a recorder of the test's own: script
-// lines as they fall due, polled input after them, frames to the recording, and the
-// end of the run.
+// The headless and window hosts on a window, a recorder and a real clock of the test's
+// own: script lines as they fall due, polled input after them, frames to the
+// recording, the end of the run, and virtual time paced to real time.
 #include "host/hosts.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "machine/clock.h"
 
 namespace {
 
@@ -48,6 +50,18 @@ class FakeRecorder : public pc::Recorder {
 
  private:
   Log& log_;
+};
+
+// Real time that passes only when the test moves it on or the host sleeps.
+class FakeTime : public pc::RealTime {
+ public:
+  uint64_t now_ns() override { return now; }
+  void sleep_ns(uint64_t ns) override {
+    slept.push_back(ns);
+    now += ns;
+  }
+  uint64_t now = 1'000'000'000;
+  std::vector<uint64_t> slept;
 };
 
 pc::ScriptEvent key_at(uint64_t time_ns, uint8_t ch) {
@@ -96,8 +110,9 @@ TEST(HeadlessHost, WithoutARecordingWantsNoFrames) {
 
 TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   Log log;
-  pc::WindowHost host(std::make_unique<FakeWindow>(log), /*full_speed=*/true, {key_at(10, 's')},
-                      std::make_unique<FakeRecorder>(log));
+  FakeTime time;
+  pc::WindowHost host(std::make_unique<FakeWindow>(log), pc::Pacer(time, /*full_speed=*/true),
+                      {key_at(10, 's')}, std::make_unique<FakeRecorder>(log));
   EXPECT_TRUE(host.wants_frames());
   EXPECT_TRUE(host.paced());
   log.to_poll.push_back(key_at(0, 'w').event);
@@ -115,6 +130,52 @@ TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   EXPECT_EQ(log.shown, 1);
   EXPECT_EQ(log.refreshed, 1);
   EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{20}));
+}
+
+constexpr uint64_t kMs = 1'000'000;
+
+// Virtual time ahead is slept off; a stall restarts the count instead of racing; full
+// speed never sleeps on a retrace but a key wait sleeps a frame.
+TEST(Pacer, SleepsOffTheLeadOfVirtualTimeAndForgetsAStall) {
+  FakeTime time;
+  pc::Pacer pacer(time, /*full_speed=*/false);
+  pacer.retrace(500 * kMs);  // counting starts here
+  pacer.retrace(514 * kMs);
+  time.now += 4 * kMs;
+  pacer.retrace(528 * kMs);
+  EXPECT_EQ(time.slept, (std::vector<uint64_t>{14 * kMs, 10 * kMs}));
+  time.now += 300 * kMs;  // the program stalled
+  pacer.retrace(542 * kMs);
+  pacer.retrace(556 * kMs);  // 14 ms on from the stall, not 286 ms behind
+  EXPECT_EQ(time.slept.back(), 14 * kMs);
+  pacer.idle();  // paced: a key wait runs retrace by retrace
+  EXPECT_EQ(time.slept.size(), 3u);
+
+  FakeTime fast_time;
+  pc::Pacer fast(fast_time, /*full_speed=*/true);
+  for (uint64_t t = 0; t < 10; ++t) fast.retrace(t * 100 * kMs);
+  EXPECT_TRUE(fast_time.slept.empty());
+  fast.idle();
+  EXPECT_EQ(fast_time.slept, (std::vector<uint64_t>{pc::kFramePeriodNs}));
+}
+
+// A sleep that counts in whole milliseconds leaves a shorter lead alone, and a host
+// that must yield now and then sleeps at least that often, also at full speed.
+TEST(Pacer, ShortestSleepAndLongestAwake) {
+  for (bool full_speed : {false, true}) {
+    FakeTime time;
+    pc::Pacer pacer(time, full_speed, {.shortest_sleep_ns = kMs, .longest_awake_ns = 50 * kMs});
+    pacer.retrace(0);
+    time.now += 10 * kMs;
+    pacer.retrace(10 * kMs + kMs / 2);  // half a millisecond ahead
+    EXPECT_TRUE(time.slept.empty()) << full_speed;
+    time.now += 60 * kMs;  // far behind, and awake for 70 ms
+    pacer.retrace(20 * kMs);
+    EXPECT_EQ(time.slept, (std::vector<uint64_t>{0})) << full_speed;
+    time.now += 20 * kMs;
+    pacer.retrace(40 * kMs);  // awake for only 20 ms since
+    EXPECT_EQ(time.slept.size(), 1u) << full_speed;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The folders are layers, each using only those below it: no file includes from a
 folder above its own, and no CMake target links a target of a folder above its own.
+The machine reads no environment and no wall clock, and never sleeps: those belong to
+the host and the entry wrapper.
 
 usage: check_layers.py SOURCE_DIR TARGETS_FILE   check the tree and the build's targets
        check_layers.py --self-test               plant violations in a scratch tree
@@ -69,6 +71,32 @@ def include_faults(root):
     return faults
 
 
+# Calls that read the environment or the wall clock, or sleep.
+OUTSIDE_WORLD = re.compile(
+    r"\b(?:secure_)?getenv\b|\btime\s*\(|\b(?:system|steady|high_resolution)_clock\b"
+    r"|\blocaltime(?:_r)?\b|\bgettimeofday\b|\bclock_gettime\b|\bsleep_(?:for|until)\b"
+    r"|\b(?:u|nano)?sleep\s*\(")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
+SEALED_FOLDERS = ("machine",)
+
+
+def outside_world_faults(root):
+    faults = []
+    for folder in SEALED_FOLDERS:
+        for here, dirs, files in os.walk(os.path.join(root, folder)):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_EXTENSIONS):
+                    continue
+                path = os.path.join(here, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    code = COMMENT.sub("", f.read())
+                for call in OUTSIDE_WORLD.findall(code):
+                    faults.append("%s calls %s: %s/ reads no environment or clock" % (
+                        os.path.relpath(path, root), call.strip(), folder))
+    return faults
+
+
 GENEX = re.compile(r"\$<(?:LINK_ONLY|BUILD_INTERFACE):([^>]*)>")
 
 
@@ -110,10 +138,11 @@ def self_test():
         listing = os.path.join(root, "targets.txt")
         with open(listing, "w", encoding="utf-8") as f:
             f.write("".join("\t".join(t) + "\n" for t in targets))
-        return include_faults(root) + link_faults(listing)
+        return include_faults(root) + outside_world_faults(root) + link_faults(listing)
 
     clean_files = {
-        "machine/machine.h": '#include "common/rgb8.h"\n',
+        "machine/machine.h": '#include "common/rgb8.h"\n// never sleep_for(), no time(nullptr)\n'
+                             'uint64_t time_of_tick(uint64_t n);\n',
         "host/hosts.h": '#include "machine/machine.h"\n#include "host/window.h"\n',
         "ega/egademo/main.cpp": '#include "program/program.h"\n#include "ega/pcx16.h"\n',
         "vga/screen256.cpp": '#include "vga/screen256.h"\n#include <vector>\n',
@@ -143,6 +172,10 @@ def self_test():
         "cutters/framecut16/pcxkit.cpp": '#include "host/hosts.h"\n',
         "tools/pcxfile/pcx.cpp": '#include "machine/api.h"\n',
         "common/png_codec.cpp": '  #  include "tests/support/run.h"\n',
+        "machine/clock.cpp": 'const char* v = std::getenv("A000_SPEED");\n',
+        "machine/font/mkfont.cpp": 'auto t = std::chrono::system_clock::now();\n',
+        "machine/dos.cpp": 'uint32_t seed = uint32_t(time (nullptr));\n',
+        "machine/machine.cpp": 'std::this_thread::sleep_for(1ms);\n',
     }
     for path, text in planted_includes.items():
         found = tree(dict(clean_files, **{path: text}), clean_targets)
@@ -171,7 +204,7 @@ def main(argv):
     if len(argv) != 3:
         print(__doc__)
         return 2
-    faults = include_faults(argv[1]) + link_faults(argv[2])
+    faults = include_faults(argv[1]) + outside_world_faults(argv[1]) + link_faults(argv[2])
     for fault in faults:
         print(fault)
     if not faults:

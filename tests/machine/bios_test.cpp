@@ -51,7 +51,7 @@ TEST(Keyboard, HeadlessWaitRunsOnToTheScriptsNextKey) {
 
 TEST(VideoBios, DisplayCombinationAnswersOnlyWithAVga) {
   for (auto kind : {pc::AdapterKind::Vga, pc::AdapterKind::Ega}) {
-    pc::Settings s;
+    pc::MachineConfig s;
     s.adapter = kind;
     TestMachine t(s);
     pc::Regs r;

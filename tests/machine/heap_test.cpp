@@ -44,7 +44,7 @@ TEST(Heap, ReleasingWhatWasNotAllocatedIsRefused) {
 }
 
 TEST(Heap, UnguardedFailureIsRunTimeError203) {
-  pc::Settings s;
+  pc::MachineConfig s;
   s.heap_bytes = 1000;
   TestMachine t(s);
   EXPECT_EQ(pc::maxavail(), 1000u);

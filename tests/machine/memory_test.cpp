@@ -119,7 +119,7 @@ uint32_t read_ticks() {
 }
 
 TEST(TickCount, ReadsAsTheCurrentTickAndReturnsToZeroAtMidnight) {
-  pc::Settings s;
+  pc::MachineConfig s;
   s.ticks = pc::kTicksPerDay - 2;
   TestMachine t(s);
   EXPECT_EQ(read_ticks(), pc::kTicksPerDay - 2);

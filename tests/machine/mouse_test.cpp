@@ -28,7 +28,7 @@ TEST(MouseDriver, FourPresenceModes) {
                  Case{pc::MouseKind::None, true, false, false},
                  Case{pc::MouseKind::Iret, false, true, false},
                  Case{pc::MouseKind::Dead, false, false, false}}) {
-    pc::Settings s;
+    pc::MachineConfig s;
     s.mouse = c.kind;
     TestMachine t(s);
     const pc::FarPtr v = pc::get_int_vector(0x33);
@@ -156,7 +156,7 @@ void record_adapter(pc::Regs&) {
 // time: input due by the end of the index write is served before the index is
 // written, input due by the end of the value write before the value is.
 TEST(MouseDriver, InputDueInsideAnIndexedWriteArrivesBetweenItsTwoPorts) {
-  const uint64_t io = pc::Settings{}.profile.io_ns;
+  const uint64_t io = pc::MachineConfig{}.profile.io_ns;
   struct Case {
     uint64_t due_after, served_after;
     bool index_written;

@@ -15,7 +15,7 @@ struct Unit {
 // A machine used as a program uses one, then reset, is in every part the machine
 // its settings build.
 TEST(Reset, GivesBackTheMachineAsConstructed) {
-  pc::Settings s;
+  pc::MachineConfig s;
   s.seed = 7;
   s.heap_bytes = 100000;
   const std::string path = testing::TempDir() + "reset_test.dat";

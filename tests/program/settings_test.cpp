@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <set>
 #include <vector>
@@ -24,9 +25,9 @@ pc::Settings parse(const Env& env) {
 TEST(Settings, DefaultsAndGoodValues) {
   const pc::Settings d = parse({});
   EXPECT_FALSE(d.display);
-  EXPECT_STREQ(d.profile.name, "386");
-  EXPECT_EQ(d.heap_bytes, pc::kDefaultHeapBytes);
-  EXPECT_EQ(d.mouse, pc::MouseKind::Driver);
+  EXPECT_STREQ(d.machine.profile.name, "386");
+  EXPECT_EQ(d.machine.heap_bytes, pc::kDefaultHeapBytes);
+  EXPECT_EQ(d.machine.mouse, pc::MouseKind::Driver);
   const pc::Settings s = parse({{"A000_DISPLAY", "none"},
                                 {"A000_SPEED", "486"},
                                 {"A000_HEAP", "0x1000"},
@@ -36,12 +37,12 @@ TEST(Settings, DefaultsAndGoodValues) {
                                 {"A000_CONSOLE", "cp866"},
                                 {"A000_SEED", "7"}});
   EXPECT_EQ(*s.display, pc::DisplayKind::None);
-  EXPECT_STREQ(s.profile.name, "486");
-  EXPECT_EQ(s.heap_bytes, 4096u);
+  EXPECT_STREQ(s.machine.profile.name, "486");
+  EXPECT_EQ(s.machine.heap_bytes, 4096u);
   EXPECT_EQ(*s.ticks, 5u);
-  EXPECT_EQ(s.mouse, pc::MouseKind::Iret);
-  EXPECT_EQ(s.adapter, pc::AdapterKind::Ega);
-  EXPECT_EQ(s.console, pc::ConsoleKind::Cp866);
+  EXPECT_EQ(s.machine.mouse, pc::MouseKind::Iret);
+  EXPECT_EQ(s.machine.adapter, pc::AdapterKind::Ega);
+  EXPECT_EQ(s.machine.console, pc::ConsoleKind::Cp866);
   EXPECT_EQ(*s.seed, 7u);
   EXPECT_TRUE(parse({{"A000_SPEED", "max"}}).max_speed);
 }
@@ -76,9 +77,31 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
 
 namespace {
 
+// The machine's configuration takes the seed and the tick count that were set, and the
+// wall clock's where none was: the seed always, the time of day only in a window.
+TEST(Settings, MachineConfigFillsWhatIsUnsetFromTheWallClock) {
+  const pc::Settings given =
+      parse({{"A000_SEED", "0x100000007"}, {"A000_TICKS", "5"}, {"A000_HEAP", "4096"}});
+  for (bool in_window : {false, true}) {
+    const pc::MachineConfig c = pc::machine_config(given, in_window);
+    EXPECT_EQ(c.seed, 7u);  // RandSeed's 32 bits
+    EXPECT_EQ(c.ticks, 5u);
+    EXPECT_EQ(c.heap_bytes, 4096u);
+  }
+  const uint32_t before = uint32_t(std::time(nullptr));
+  const pc::MachineConfig headless = pc::machine_config(parse({}), false);
+  const pc::MachineConfig window = pc::machine_config(parse({}), true);
+  const uint32_t after = uint32_t(std::time(nullptr));
+  EXPECT_EQ(headless.ticks, pc::kDefaultStartTicks);
+  EXPECT_LT(window.ticks, pc::kTicksPerDay);
+  for (uint32_t seed : {headless.seed, window.seed}) {
+    EXPECT_GE(seed, before);
+    EXPECT_LE(seed, after);
+  }
+}
+
 TEST(Random, SeedMakesTheSequenceRepeatAndStaysInRange) {
-  pc::Settings s;
-  s.seed = 42;
+  const pc::MachineConfig s = pc::machine_config(parse({{"A000_SEED", "42"}}), false);
   std::vector<uint16_t> first, second;
   for (auto* out : {&first, &second}) {
     TestMachine t(s);

@@ -7,7 +7,7 @@
 #include "tests/support/fake_host.h"
 
 struct TestMachine {
-  explicit TestMachine(pc::Settings s = {}) : m(s), scope(m) {
+  explicit TestMachine(pc::MachineConfig s = {}) : m(s), scope(m) {
     m.capture_output();
     m.attach_host(host);
   }

@@ -21,7 +21,8 @@ Sprite arrow() {
 // A screen with a background pattern and the pointer's set loaded, as vgademo has
 // it before InitPointer256.
 struct PointerScreen : Screen {
-  explicit PointerScreen(pc::Settings s = {}, std::vector<Sprite> sprites = {arrow()}) : Screen(s) {
+  explicit PointerScreen(pc::MachineConfig s = {}, std::vector<Sprite> sprites = {arrow()})
+      : Screen(s) {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) pixel(x, y) = uint8_t((x + 2 * y) % 50);
     background = screen_bytes();
@@ -241,7 +242,7 @@ TEST(DonePointer256, DropsTheRoutineAndGivesEverythingBack) {
 
 TEST(InitPointer256, WithoutADriverTheLifeCycleCallsNothingAndDrawsNothing) {
   for (pc::MouseKind kind : {pc::MouseKind::None, pc::MouseKind::Iret, pc::MouseKind::Dead}) {
-    pc::Settings settings;
+    pc::MachineConfig settings;
     settings.mouse = kind;
     PointerScreen s(settings);
     vga::DetectMouse256();

@@ -41,7 +41,7 @@ TEST(InitScreen256, SetsMode13hWithEveryColourBlack) {
 }
 
 TEST(InitScreen256, WithoutAVgaChangesNothing) {
-  pc::Settings s;
+  pc::MachineConfig s;
   s.adapter = pc::AdapterKind::Ega;
   TestMachine t(s);
   t.m.adapter.dac.fill(33);
@@ -117,7 +117,7 @@ TEST(NewVBlock, ABlockLargerThanASegmentIsShortOfMemory) {
 }
 
 TEST(GetMemChecked256, TheLargestFreeBlockFitsAndOneByteMoreIsShort) {
-  pc::Settings settings;
+  pc::MachineConfig settings;
   settings.heap_bytes = 4096;
   Screen s(settings);
   const uint16_t largest = uint16_t(pc::maxavail());
@@ -132,7 +132,7 @@ TEST(GetMemChecked256, TheLargestFreeBlockFitsAndOneByteMoreIsShort) {
 }
 
 TEST(GetMemChecked256, ShowsTheShortfallInBytes) {
-  pc::Settings settings;
+  pc::MachineConfig settings;
   settings.heap_bytes = 1024;
   Screen s(settings);
   pc::FarPtr p;
@@ -425,7 +425,7 @@ TEST(FadeOut256, GoesFromTheScreenPaletteToBlack) {
 }
 
 TEST(Fades, EndAcrossMidnight) {
-  pc::Settings settings;
+  pc::MachineConfig settings;
   settings.ticks = pc::kTicksPerDay - 10;
   Screen s(settings);
   vga::screen256().ScreenPalette = ramp_palette();
@@ -450,7 +450,7 @@ TEST(FrameWait256, ReturnsOncePerTick) {
 
 TEST(FrameWait256, DoesNotWaitWhileTheCountIsAtMostFive) {
   for (uint32_t ticks = 0; ticks <= 6; ++ticks) {
-    pc::Settings settings;
+    pc::MachineConfig settings;
     settings.ticks = ticks;
     Screen s(settings);
     ASSERT_EQ(s.m().tick_count(), ticks);
@@ -463,7 +463,7 @@ TEST(FrameWait256, DoesNotWaitWhileTheCountIsAtMostFive) {
 }
 
 TEST(FrameWait256, EndsAcrossMidnight) {
-  pc::Settings settings;
+  pc::MachineConfig settings;
   settings.ticks = pc::kTicksPerDay - 2;
   Screen s(settings);
   for (int i = 0; i < 6; ++i) vga::FrameWait256();

@@ -15,7 +15,7 @@
 namespace vga_test {
 
 struct Screen {
-  explicit Screen(pc::Settings s = {}) : t(std::make_unique<TestMachine>(s)) {
+  explicit Screen(pc::MachineConfig s = {}) : t(std::make_unique<TestMachine>(s)) {
     EXPECT_TRUE(vga::InitScreen256());
     vga::InitVBlocks();
   }

@@ -219,7 +219,7 @@ TEST(LoadSprites256, NamesAreCutTo79Characters) {
 }
 
 TEST(LoadSprites256, ARecordTooLargeForTheHeapIsTheMemoryMessage) {
-  pc::Settings small;
+  pc::MachineConfig small;
   small.heap_bytes = 4096;
   Screen screen(small);
   const Sprite s = make_sprite(100, 50, [](int, int) { return 1; });
@@ -231,7 +231,7 @@ TEST(LoadSprites256, ARecordTooLargeForTheHeapIsTheMemoryMessage) {
 }
 
 TEST(LoadSprites256, ASetThatFillsTheHeapToItsLastByteLoads) {
-  pc::Settings small;
+  pc::MachineConfig small;
   small.heap_bytes = 4096;
   Screen screen(small);
   const uint32_t largest = pc::maxavail();

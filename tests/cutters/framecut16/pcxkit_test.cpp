@@ -25,7 +25,7 @@ Picture test_card(int w, int h) {
 
 class Kit : public ::testing::Test {
  protected:
-  explicit Kit(pc::Settings s = {}) : t_(s) {
+  explicit Kit(pc::MachineConfig s = {}) : t_(s) {
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.file(""));
     fs::copy_file(fs::path(A000_RUN_DIR) / "EGAVGA.BGI", "EGAVGA.BGI");
@@ -228,7 +228,7 @@ class KitWithoutHeap : public Kit {
  protected:
   KitWithoutHeap()
       : Kit([] {
-          pc::Settings s;
+          pc::MachineConfig s;
           s.heap_bytes = 2048;
           return s;
         }()) {}

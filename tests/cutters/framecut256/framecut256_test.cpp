@@ -184,7 +184,7 @@ TEST(CutterDecoder, TheBufferTakes10000BytesAndAHeapWithoutThemIsError203) {
   sheet.frame(0, 5, 5);
   sheet.write(dir.file("pic.pcx"));
   for (uint32_t heap : {10000u, 9992u}) {
-    pc::Settings s;
+    pc::MachineConfig s;
     s.heap_bytes = heap;
     TestMachine t(s);
     ASSERT_TRUE(framecut256::InitMode13h());

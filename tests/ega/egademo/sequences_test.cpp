@@ -23,7 +23,7 @@ using egademo::egademo;
 // The demonstration's folder as the current directory, and a machine with a script
 // and a fixed seed.
 struct Demo {
-  explicit Demo(std::string_view script = "", pc::Settings settings = {})
+  explicit Demo(std::string_view script = "", pc::MachineConfig settings = {})
       : previous(std::filesystem::current_path()) {
     std::filesystem::current_path(folder.path());
     if (!settings.seed) settings.seed = 1234;
@@ -310,7 +310,7 @@ TEST(Egademo, ASpriteObjectShowsTheNextSpriteOfTheSet) {
 
 TEST(Egademo, SurfaceArraysTheHeapCannotHoldEndWithError203AndNoEventRoutine) {
   // Enough for the pictures' buffers, the hearts and the pointer, not for the surface.
-  pc::Settings small;
+  pc::MachineConfig small;
   small.heap_bytes = 48 * 1024;
   Demo d("0.2s key a", small);
   EXPECT_EQ(d.run(), 203);
@@ -344,7 +344,7 @@ TEST(Egademo, ThePointerOverTheSurfaceFollowsTheMouseAlsoBetweenFrames) {
   // The same run without a mouse driver shows the same frames without the pointer.
   std::vector<pc::ShownScreen> with, without;
   for (const pc::MouseKind mouse : {pc::MouseKind::Driver, pc::MouseKind::None}) {
-    pc::Settings settings;
+    pc::MachineConfig settings;
     settings.mouse = mouse;
     Demo d(script, settings);
     EXPECT_EQ(d.run(), 1);

@@ -18,7 +18,7 @@ constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
 // The demonstration's folder as the current directory, and a machine with a script.
 struct Demo {
-  explicit Demo(std::string_view script = "", pc::Settings settings = {})
+  explicit Demo(std::string_view script = "", pc::MachineConfig settings = {})
       : previous(std::filesystem::current_path()) {
     std::filesystem::current_path(folder.path());
     t = std::make_unique<TestMachine>(settings);
@@ -141,7 +141,7 @@ TEST(Vgademo, EscapeInThePointerSequenceEndsItWithoutAFade) {
 }
 
 TEST(Vgademo, WithoutAVgaEndsAtOnceAndSaysNothing) {
-  pc::Settings ega;
+  pc::MachineConfig ega;
   ega.adapter = pc::AdapterKind::Ega;
   Demo d("", ega);
   EXPECT_EQ(d.run(), 0);

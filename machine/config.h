@@ -1,16 +1,14 @@
-// The settings of a run: how the modelled PC behaves and is shown. A plain struct;
-// the entry wrapper fills it from the A000_* variables (program/settings.h).
+// The machine's configuration: which PC it models and how that PC starts. A plain
+// struct; the entry wrapper fills it from the A000_* variables and the wall clock
+// (program/settings.h), tests set what they need.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "machine/clock.h"
 
 namespace pc {
 
-enum class DisplayKind { Window, None };
 enum class MouseKind { Driver, None, Iret, Dead };
 enum class AdapterKind { Vga, Ega };
 enum class ConsoleKind { Utf8, Cp866 };
@@ -19,16 +17,15 @@ enum class ConsoleKind { Utf8, Cp866 };
 // DOS free heap.
 inline constexpr uint32_t kMaxHeapBytes = 0x9F000 - 0x10000;
 inline constexpr uint32_t kDefaultHeapBytes = 560 * 1024;
+// The BIOS tick count a machine starts with unless told otherwise: a fixed time of
+// day, so that runs repeat.
+inline constexpr uint32_t kDefaultStartTicks = 0x80000;
 
-struct Settings {
-  std::optional<DisplayKind> display;  // unset: a window when a display can be opened
+struct MachineConfig {
   Profile profile = default_profile();
-  bool max_speed = false;  // no real-time pacing
-  std::string script;
-  std::string record;
-  std::optional<uint64_t> seed;  // unset: 0, unless the wall clock fills it in
+  uint32_t seed = 0;  // RandSeed at start
   uint32_t heap_bytes = kDefaultHeapBytes;
-  std::optional<uint32_t> ticks;
+  uint32_t ticks = kDefaultStartTicks;  // the BIOS tick count at start
   MouseKind mouse = MouseKind::Driver;
   AdapterKind adapter = AdapterKind::Vga;
   ConsoleKind console = ConsoleKind::Utf8;

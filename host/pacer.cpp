@@ -1,0 +1,61 @@
+#include "host/pacer.h"
+
+#include <chrono>
+#include <thread>
+
+#include "machine/clock.h"
+
+namespace pc {
+
+namespace {
+
+// Virtual time this far behind real time is a stall, not a lead to make up.
+constexpr int64_t kStallNs = 100'000'000;
+
+}  // namespace
+
+uint64_t SteadyTime::now_ns() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SteadyTime::sleep_ns(uint64_t ns) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+Pacer::Pacer(RealTime& clock, bool full_speed, PacerOptions options)
+    : clock_(&clock), full_speed_(full_speed), options_(options) {}
+
+void Pacer::retrace(uint64_t virtual_ns) {
+  const uint64_t now = clock_->now_ns();
+  if (!started_) {
+    started_ = true;
+    start_real_ns_ = now;
+    start_virtual_ns_ = virtual_ns;
+    last_sleep_ns_ = now;
+    return;
+  }
+  if (!full_speed_) {
+    const int64_t ahead = int64_t(virtual_ns - start_virtual_ns_) - int64_t(now - start_real_ns_);
+    if (ahead > 0 && uint64_t(ahead) >= options_.shortest_sleep_ns) {
+      sleep(uint64_t(ahead));
+      return;
+    }
+    if (ahead < -kStallNs) {
+      start_real_ns_ = now;
+      start_virtual_ns_ = virtual_ns;
+    }
+  }
+  if (options_.longest_awake_ns && now - last_sleep_ns_ >= options_.longest_awake_ns) sleep(0);
+}
+
+void Pacer::idle() {
+  if (full_speed_) sleep(kFramePeriodNs);
+}
+
+void Pacer::sleep(uint64_t ns) {
+  clock_->sleep_ns(ns);
+  last_sleep_ns_ = clock_->now_ns();
+}
+
+}  // namespace pc
