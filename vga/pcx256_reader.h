@@ -149,17 +149,29 @@ class PcxReader {
   enum class LoadEnd { Read, CountByteLast, Done };
 
   // The pass over one load: the codes, where decoding is in them and in the plane line.
+  // In plain memory the codes are read from the load's host bytes, and the pass's
+  // reads are counted once it is over: one for each byte it took in.
   template <class Bytes>
   struct Pass {
-    Bytes& in;
+    Bytes& load;
+    const uint8_t* const in;  // the load's host bytes in plain memory
     const uint32_t fill, per_line;
     uint8_t* const line;
     uint32_t pos, column;
+
+    uint8_t code() {
+      if constexpr (Bytes::kPlain)
+        return in[pos++];
+      else
+        return load.read(pos++);
+    }
   };
 
   template <class Bytes>
   LoadEnd DecodeCodes(Bytes& load) {
-    Pass<Bytes> p{load, BufferFill, Header.BytesPerLine, line_.data(), BufferPos, Column};
+    const uint8_t* in = nullptr;
+    if constexpr (Bytes::kPlain) in = load.look(0);
+    Pass<Bytes> p{load, in, BufferFill, Header.BytesPerLine, line_.data(), BufferPos, Column};
     LoadEnd end = LoadEnd::Read;
     while (p.pos < p.fill) {
       if constexpr (Bytes::kPlain) {
@@ -177,6 +189,7 @@ class PcxReader {
         break;
       }
     }
+    if constexpr (Bytes::kPlain) load.took(p.pos - BufferPos);
     Settle(p.pos, p.column);
     return end;
   }
@@ -188,14 +201,13 @@ class PcxReader {
   static void TakePixels(Pass<pc::PlainBytes>& p) {
     while (p.pos + 8 <= p.fill && p.column + 8 < p.per_line) {
       uint64_t eight;
-      std::memcpy(&eight, p.in.look(p.pos), 8);
+      std::memcpy(&eight, p.in + p.pos, 8);
       uint64_t stop = eight & (eight << 1) & 0x8080808080808080ull;  // bits 7 and 6 set
       if (kCutter) stop |= (eight - 0x0101010101010101ull) & ~eight & 0x8080808080808080ull;
       // Eight bytes at once: line_ has room past the plane line's end, and the bytes
       // past the stretch are written over by the next codes.
       std::memcpy(p.line + p.column, &eight, 8);
       const uint32_t pixels = stop ? uint32_t(std::countr_zero(stop)) / 8 : 8;
-      p.in.took(pixels);
       p.pos += pixels;
       p.column += pixels;
       if (stop) return;
@@ -206,13 +218,13 @@ class PcxReader {
   // is the last of the load.
   template <class Bytes>
   static bool NextCode(Pass<Bytes>& p, uint8_t& RunLeft, uint8_t& Value) {
-    const uint8_t b = p.in.read(p.pos++);
+    const uint8_t b = p.code();
     RunLeft = 1;
     Value = b;
     if (b < 0xC0) return true;
     RunLeft = uint8_t(b - 0xC0);
     if (p.pos == p.fill) return false;
-    Value = p.in.read(p.pos++);
+    Value = p.code();
     return true;
   }
 
