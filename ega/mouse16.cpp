@@ -7,9 +7,6 @@
 namespace ega {
 namespace {
 
-constexpr uint8_t kMouseVector = 0x33;
-constexpr uint16_t kIretAndZero = 0x00CF;  // IRET, then a zero byte
-constexpr uint16_t kReset = 0x0000;
 constexpr uint16_t kGetState = 0x0003;
 constexpr uint16_t kSetEventRoutine = 0x000C;
 constexpr uint16_t kPositionChanged = 0x0001;
@@ -44,17 +41,8 @@ void place_at_mouse() {
   m.DrawY = int16_t(m.MouseY - m.HotY);
 }
 
-void mouse_call(uint16_t function, uint16_t cx, uint16_t dx, uint16_t es = 0) {
-  pc::Regs r;
-  r.ax = function;
-  r.cx = cx;
-  r.dx = dx;
-  r.es = es;
-  pc::intr(kMouseVector, r);
-}
-
 void drop_event_routine() {
-  mouse_call(kSetEventRoutine, 0, 0);
+  pc::mouse_call(kSetEventRoutine);
 }
 
 // Runs step with ActivePage switched to VisualPage, and puts it back after: the
@@ -73,23 +61,11 @@ void on_visual_page(Step step) {
 
 void DetectMouse16() {
   int16_t& state = mouse16().MouseState;
-  if (state != -1) return;
-  const pc::FarPtr vector = pc::get_int_vector(kMouseVector);
-  if (vector.is_nil() || pc::peekw(vector) == kIretAndZero) {
-    state = -2;
-    return;
-  }
-  pc::Regs r;
-  r.ax = kReset;
-  r.bx = 0;
-  pc::intr(kMouseVector, r);
-  state = r.ax == 0 ? -2 : 0;
+  if (state == -1) state = pc::detect_mouse_driver() ? 0 : -2;
 }
 
 void GetMouseState16(int16_t& buttons, int16_t& x, int16_t& y) {
-  pc::Regs r;
-  r.ax = kGetState;
-  pc::intr(kMouseVector, r);
+  const pc::Regs r = pc::mouse_call(kGetState);
   buttons = int16_t(r.bx);
   x = int16_t(r.cx);
   y = int16_t(r.dx);
@@ -163,7 +139,7 @@ void InitPointer16() {
   m.PointerTracking = true;
   m.PointerVisible = true;
   const pc::FarPtr routine = pc::far_routine(PointerEvent16);
-  mouse_call(kSetEventRoutine, kPositionChanged, routine.off, routine.seg);
+  pc::mouse_call(kSetEventRoutine, kPositionChanged, routine.off, routine.seg);
 }
 
 void HidePointer16() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bgi/graphics.h"
 #include "ega/egapages.h"
@@ -86,6 +85,111 @@ struct Destination {
   }
 };
 
+// The file's codes, one load of the read buffer at a time. The loads go through the
+// heap buffer, as the program reads them, and are decoded from a host copy.
+struct Codes {
+  uint16_t handle = 0;
+  pc::FarPtr buf;
+  uint16_t buf_size = 0;
+  uint16_t got = 0;  // bytes of the last read
+  std::unique_ptr<uint8_t[]> bytes;
+
+  void load() {
+    got = uint16_t(pc::dos_read(handle, buf, buf_size).value);
+    pc::machine().read_block(buf, bytes.get(), got);
+  }
+};
+
+// Opens the picture; a file that does not open ends the program.
+uint16_t open_picture(std::string_view name) {
+  const pc::DosResult opened = pc::dos_open(name);
+  if (!opened.ok()) Fatal("File not found :" + std::string(name));
+  return uint16_t(opened.value);
+}
+
+// Reads the header into the unit's record; the number of bytes read.
+uint16_t read_header(uint16_t handle) {
+  PcxHeader16& header = pcx16().Header;
+  // A short header leaves the rest of the record zero, not the last picture's.
+  pc::StackBuffer raw(sizeof(PcxHeader16));
+  pc::fill_far(raw.ptr(), sizeof(PcxHeader16), 0);
+  const auto got = uint16_t(pc::dos_read(handle, raw.ptr(), sizeof(PcxHeader16)).value);
+  pc::machine().read_block(raw.ptr(), reinterpret_cast<uint8_t*>(&header), sizeof(PcxHeader16));
+  return got;
+}
+
+// The layout of the planes on the page, from the header; plane 0 is enabled first.
+void begin_planes(Destination& d, const PcxHeader16& header, uint8_t page) {
+  d.page = PageBase(int16_t(page));
+  d.lines = std::min(header.VRes, ScreenRows);
+  d.planes = header.NPlanes;
+  d.bytes_per_line = header.BytesPerLine;
+  d.begin_plane_line();
+  pc::write_seq(pc::seq::kMapMask, 0x01);
+}
+
+// Decodes the codes of the last load onto the page: a byte below C0h stands for
+// itself, a count byte C0h + n repeats the byte after it n times. False once the last
+// line is complete.
+bool decode_load(Codes& c, Destination& d) {
+  const uint8_t* const data = c.bytes.get();
+  uint16_t k = 0;
+  while (k < c.got) {
+    const uint16_t start = k;
+    uint8_t v = data[k++];
+    if (v < kRunFlag) {
+      // Single bytes that follow each other in the plane line go on the page
+      // straight from the buffer, in one move.
+      const uint16_t end = uint16_t(std::min<uint32_t>(c.got, uint32_t(start) + d.room()));
+      while (k < end && data[k] < kRunFlag) ++k;
+      const uint16_t n = uint16_t(k - start);
+      d.move(c.buf + start, d.shown(n));
+      if (!d.advance(n)) return false;
+      continue;
+    }
+    const uint8_t count = uint8_t(v - kRunFlag);
+    if (k < c.got) {
+      v = data[k++];
+    } else if (k > 1) {
+      // The count byte ends the buffer: the next read begins with it.
+      pc::dos_seek(c.handle, -1, 1);
+      return true;
+    } else {
+      // The count byte is the only byte of its read, so reading it again would
+      // change nothing: its value is the next byte of the file, and a file that
+      // ends after a count byte ends the load.
+      c.got = uint16_t(pc::dos_read(c.handle, c.buf, 1).value);
+      if (c.got == 0) return true;
+      v = pc::peekb(c.buf);
+      k = c.got;
+    }
+    if (count < d.room() && d.whole) {
+      // Inside the plane line, all of it on the page.
+      d.fill(count, v);
+      d.position = uint16_t(d.position + count);
+      continue;
+    }
+    if (!d.put_run(count, v)) return false;
+  }
+  return true;
+}
+
+// Loads and decodes until the last line is complete or the reads run out. A header
+// without lines, planes or bytes has nothing to decode.
+void decode_runs(Codes& c, Destination& d) {
+  bool decoding = d.lines != 0 && d.planes != 0 && d.bytes_per_line != 0;
+  while (decoding && c.got != 0) {
+    c.load();
+    decoding = decode_load(c, d);
+  }
+}
+
+void close_picture(const Codes& c) {
+  pc::dos_close(c.handle);
+  pc::freemem(c.buf, c.buf_size);
+  pc::write_seq(pc::seq::kMapMask, kAllPlanes16);
+}
+
 }  // namespace
 
 void SetPcxPalette16() {
@@ -96,85 +200,18 @@ void SetPcxPalette16() {
 
 void LoadPcx16(std::string_view name, uint8_t page) {
   name = name.substr(0, kNameChars);
+  Codes c;
   // The heap's largest block, which is at most pc::kMaxBlockBytes.
-  const uint16_t buf_size = uint16_t(std::min(pc::maxavail(), pc::kMaxBlockBytes));
-  const pc::DosResult opened = pc::dos_open(name);
-  if (!opened.ok()) Fatal("File not found :" + std::string(name));
-  const uint16_t handle = uint16_t(opened.value);
-
-  PcxHeader16& header = pcx16().Header;
-  uint16_t got;
-  {
-    // A short header leaves the rest of the record zero, not the last picture's.
-    pc::StackBuffer raw(sizeof(PcxHeader16));
-    pc::fill_far(raw.ptr(), sizeof(PcxHeader16), 0);
-    got = uint16_t(pc::dos_read(handle, raw.ptr(), sizeof(PcxHeader16)).value);
-    pc::machine().read_block(raw.ptr(), reinterpret_cast<uint8_t*>(&header), sizeof(PcxHeader16));
-  }
+  c.buf_size = uint16_t(std::min(pc::maxavail(), pc::kMaxBlockBytes));
+  c.handle = open_picture(name);
+  c.got = read_header(c.handle);
   SetPcxPalette16();
-
-  pc::FarPtr buf;
-  GetMemChecked(buf, buf_size);
-
-  pc::Machine& m = pc::machine();
-  Destination d(m);
-  d.page = PageBase(int16_t(page));
-  d.lines = std::min(header.VRes, ScreenRows);
-  d.planes = header.NPlanes;
-  d.bytes_per_line = header.BytesPerLine;
-  d.begin_plane_line();
-  pc::write_seq(pc::seq::kMapMask, 0x01);
-
-  // A header without lines, planes or bytes has nothing to decode.
-  bool decoding = d.lines != 0 && d.planes != 0 && d.bytes_per_line != 0;
-  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[buf_size]);
-  while (decoding && got != 0) {
-    got = uint16_t(pc::dos_read(handle, buf, buf_size).value);
-    m.read_block(buf, bytes.get(), got);
-    const uint8_t* const data = bytes.get();
-    uint16_t k = 0;
-    while (decoding && k < got) {
-      const uint16_t start = k;
-      uint8_t v = data[k++];
-      if (v < kRunFlag) {
-        // Single bytes that follow each other in the plane line go on the page
-        // straight from the buffer, in one move.
-        const uint16_t end = uint16_t(std::min<uint32_t>(got, uint32_t(start) + d.room()));
-        while (k < end && data[k] < kRunFlag) ++k;
-        const uint16_t n = uint16_t(k - start);
-        d.move(buf + start, d.shown(n));
-        decoding = d.advance(n);
-        continue;
-      }
-      uint8_t count = uint8_t(v - kRunFlag);
-      if (k < got) {
-        v = data[k++];
-      } else if (k > 1) {
-        // The count byte ends the buffer: the next read begins with it.
-        pc::dos_seek(handle, -1, 1);
-        break;
-      } else {
-        // The count byte is the only byte of its read, so reading it again would
-        // change nothing: its value is the next byte of the file, and a file that
-        // ends after a count byte ends the load.
-        got = uint16_t(pc::dos_read(handle, buf, 1).value);
-        if (got == 0) break;
-        v = pc::peekb(buf);
-        k = got;
-      }
-      if (count < d.room() && d.whole) {
-        // Inside the plane line, all of it on the page.
-        d.fill(count, v);
-        d.position = uint16_t(d.position + count);
-        continue;
-      }
-      decoding = d.put_run(count, v);
-    }
-  }
-
-  pc::dos_close(handle);
-  pc::freemem(buf, buf_size);
-  pc::write_seq(pc::seq::kMapMask, kAllPlanes16);
+  GetMemChecked(c.buf, c.buf_size);
+  Destination d(pc::machine());
+  begin_planes(d, pcx16().Header, page);
+  c.bytes.reset(new uint8_t[c.buf_size]);
+  decode_runs(c, d);
+  close_picture(c);
 }
 
 }  // namespace ega

@@ -13,36 +13,21 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "common/pcx_header.h"
 #include "machine/api.h"
 
 namespace ega {
 
-struct PcxHeader16 {
-  uint8_t Manufacturer;
-  uint8_t Version;
-  uint8_t Encoding;
-  uint8_t BitsPerPixel;
-  uint16_t Window[4];
-  uint16_t HRes;
-  uint16_t VRes;        // scan lines decoded
-  uint8_t Palette[48];  // 16 triples red, green, blue of 8 bits, colour 0 first
-  uint8_t Reserved;
-  uint8_t NPlanes;        // plane lines per scan line
-  uint16_t BytesPerLine;  // bytes per plane line
-  uint16_t PaletteInfo;
-  uint8_t Filler[58];
-};
-static_assert(sizeof(PcxHeader16) == 128);
-static_assert(offsetof(PcxHeader16, VRes) == 14 && offsetof(PcxHeader16, Palette) == 16);
-static_assert(offsetof(PcxHeader16, NPlanes) == 65 && offsetof(PcxHeader16, BytesPerLine) == 66);
+// The header record of the loader: of its fields only VRes (the scan lines decoded),
+// Palette, NPlanes (plane lines per scan line) and BytesPerLine (bytes per plane line)
+// are read.
+using PcxHeader16 = pc::PcxHeader;
 
 // DAC register that shows colour number i under the mode's default attribute palette.
-inline constexpr std::array<uint8_t, 16> EgaPaletteMap{0,  1,  2,  3,  4,  5,  20, 7,
-                                                       56, 57, 58, 59, 60, 61, 62, 63};
+inline constexpr const std::array<uint8_t, 16>& EgaPaletteMap = pc::attr::kEgaPalette;
 
 struct Pcx16State {
   PcxHeader16 Header{};  // the header of the last picture loaded

@@ -22,6 +22,20 @@ std::array<int16_t, 11> places(int32_t s, int32_t t) {
           c(t - s), c(t - s + 1), c(t - 1), c(t), c(32767)};
 }
 
+// A sprite drawn as the package draws it; in the fuzz build's own check that its
+// guards see a stray pixel, on a target one row taller than it is, as a clip that
+// lets the row below the target's bottom edge through would draw it.
+void put(pc::FarPtr s, int16_t x, int16_t y) {
+#ifdef A000_FUZZ_BROKEN_CLIP
+  uint16_t& height = vga::screen256().TargetHeight;
+  ++height;
+  vga::PutSprite256(s, x, y);
+  --height;
+#else
+  vga::PutSprite256(s, x, y);
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 o.fault = "sprite " + std::to_string(i + 1) + " is shorter than its pixels";
               const auto xs = places(sw, screen.TargetWidth);
               const auto ys = places(sh, screen.TargetHeight);
-              for (size_t k = 0; k < xs.size(); ++k)
-                vga::PutSprite256(s, xs[k], ys[(k + pairing) % ys.size()]);
+              for (size_t k = 0; k < xs.size(); ++k) put(s, xs[k], ys[(k + pairing) % ys.size()]);
               pc::freemem(s, set.Sizes[i]);
             }
             // A fatal end leaves mode 13h, which clears the screen.

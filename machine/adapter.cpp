@@ -12,9 +12,6 @@ constexpr uint8_t rotate_right(uint8_t v, unsigned n) {
   return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
 }
 
-// Attribute palette after a mode set: the EGA colours for the 16-colour modes.
-constexpr std::array<uint8_t, 16> kEgaAttr{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
 // The 64 colours of the EGA: bits 0-2 blue, green, red at two thirds, bits 3-5 the
 // same at one third.
 constexpr std::array<uint8_t, 3> ega_colour(int i) {
@@ -34,7 +31,7 @@ void load_ega_dac(std::array<uint8_t, 768>& dac) {
 void load_vga_dac(std::array<uint8_t, 768>& dac) {
   dac.fill(0);
   for (int i = 0; i < 16; ++i) {
-    auto c = ega_colour(kEgaAttr[size_t(i)]);
+    auto c = ega_colour(attr::kEgaPalette[size_t(i)]);
     std::copy(c.begin(), c.end(), dac.begin() + i * 3);
   }
   constexpr std::array<uint8_t, 16> grey{0,  5,  8,  11, 14, 17, 20, 24,
@@ -127,7 +124,7 @@ void Adapter::set_mode(VideoMode m, bool clear) {
     for (uint8_t i = 0; i < 16; ++i) attr[i] = i;
     attr[attr::kModeControl] = 0x41;
   } else {
-    std::copy(kEgaAttr.begin(), kEgaAttr.end(), attr.begin());
+    std::copy(attr::kEgaPalette.begin(), attr::kEgaPalette.end(), attr.begin());
     attr[attr::kModeControl] = m == VideoMode::Ega ? 0x01 : 0x0C;
   }
   attr[attr::kPlaneEnable] = 0x0F;

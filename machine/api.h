@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/vga_regs.h"
@@ -56,13 +58,119 @@ inline void pokew(FarPtr p, uint16_t v) {
   machine().write8(p.linear(), uint8_t(v));
   machine().write8((p + 1).linear(), uint8_t(v >> 8));
 }
-// Plain memory for a package loop: see Machine::linear_run. The loop charges the
-// virtual time of the bytes it read and wrote.
-inline Machine::LinearRun linear_run(FarPtr p, uint32_t n) {
-  return machine().linear_run(p, n);
-}
 inline void charge(uint64_t ns) {
   machine().clock.charge(ns);
+}
+
+// Bytes of the model as a loop reaches them, by index from a start. In plain memory
+// (Machine::linear_run) they are the host's bytes: the loop counts what it reads and
+// writes, and the virtual time is charged once, when it is done. Anywhere else each
+// access goes over the bus as the loop makes it, so that a watched bus sees every
+// byte. A loop is written once, over either kind (on_bytes), and the two give the
+// same bytes and the same virtual time: reads and writes of memory are no interrupt
+// points, so when the time is charged makes no difference.
+class PlainBytes {
+ public:
+  explicit PlainBytes(const Machine::LinearRun& run) : run_(run) {}
+  PlainBytes(const PlainBytes&) = delete;
+  PlainBytes& operator=(const PlainBytes&) = delete;
+  ~PlainBytes() { charge(reads_ * run_.read_ns + writes_ * run_.write_ns); }
+
+  uint8_t read(uint32_t i) {
+    ++reads_;
+    return run_.bytes[i];
+  }
+  void write(uint32_t i, uint8_t v) {
+    ++writes_;
+    run_.bytes[i] = v;
+  }
+  // n bytes from i into out, and from data to i on.
+  void read(uint32_t i, uint8_t* out, uint32_t n) {
+    reads_ += n;
+    std::memcpy(out, run_.bytes + i, n);
+  }
+  void write(uint32_t i, const uint8_t* data, uint32_t n) {
+    writes_ += n;
+    std::memcpy(run_.bytes + i, data, n);
+  }
+  // Bytes of a host source or for a host sink (a file): fill(host, n) puts at most
+  // n bytes at host and gives how many it put, which land from i on; use(host, n)
+  // takes the n bytes from i.
+  template <class Fill>
+  uint32_t write_from(uint32_t i, uint32_t n, Fill&& fill) {
+    const uint32_t put = fill(run_.bytes + i, n);
+    writes_ += put;
+    return put;
+  }
+  template <class Use>
+  decltype(auto) read_to(uint32_t i, uint32_t n, Use&& use) {
+    reads_ += n;
+    return use(static_cast<const uint8_t*>(run_.bytes + i), n);
+  }
+  // A loop that looks at bytes ahead of those it takes in (eight at a time, say)
+  // counts as read only the ones it took: look, then took(n).
+  const uint8_t* look(uint32_t i) const { return run_.bytes + i; }
+  void took(uint32_t n) { reads_ += n; }
+  static constexpr bool kPlain = true;
+
+ private:
+  Machine::LinearRun run_;
+  uint64_t reads_ = 0, writes_ = 0;
+};
+
+class BusBytes {
+ public:
+  // Byte i is i bytes past p's linear address: a run never wraps in its segment.
+  explicit BusBytes(FarPtr p) : start_(p.linear()), m_(machine()) {}
+  uint8_t read(uint32_t i) { return m_.read8((start_ + i) & 0xFFFFF); }
+  void write(uint32_t i, uint8_t v) { m_.write8((start_ + i) & 0xFFFFF, v); }
+  void read(uint32_t i, uint8_t* out, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) out[k] = read(i + k);
+  }
+  void write(uint32_t i, const uint8_t* data, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) write(i + k, data[k]);
+  }
+  template <class Fill>
+  uint32_t write_from(uint32_t i, uint32_t n, Fill&& fill) {
+    std::vector<uint8_t> host(n);
+    const uint32_t put = fill(host.data(), n);
+    write(i, host.data(), put);
+    return put;
+  }
+  template <class Use>
+  decltype(auto) read_to(uint32_t i, uint32_t n, Use&& use) {
+    std::vector<uint8_t> host(n);
+    read(i, host.data(), n);
+    return use(static_cast<const uint8_t*>(host.data()), n);
+  }
+  static constexpr bool kPlain = false;
+
+ private:
+  uint32_t start_;
+  Machine& m_;
+};
+
+// Runs loop(bytes) over the n bytes from p: plain memory when they are, else the bus.
+template <class Loop>
+decltype(auto) on_bytes(FarPtr p, uint32_t n, Loop&& loop) {
+  if (const Machine::LinearRun run = machine().linear_run(p, n); run.bytes) {
+    PlainBytes bytes(run);
+    return loop(bytes);
+  }
+  BusBytes bytes(p);
+  return loop(bytes);
+}
+// The same over two runs, both plain memory or both over the bus.
+template <class Loop>
+decltype(auto) on_bytes(FarPtr p, uint32_t n, FarPtr q, uint32_t m, Loop&& loop) {
+  Machine& machine_ = machine();
+  const Machine::LinearRun first = machine_.linear_run(p, n), second = machine_.linear_run(q, m);
+  if (first.bytes && second.bytes) {
+    PlainBytes a(first), b(second);
+    return loop(a, b);
+  }
+  BusBytes a(p), b(q);
+  return loop(a, b);
 }
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
@@ -166,6 +274,28 @@ DosResult dos_close(uint16_t handle);
 DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path);
 // Interrupt vector n as DOS function 35h returns it.
 FarPtr get_int_vector(uint8_t n);
+
+// The mouse driver (int 33h): function in AX, its arguments in CX, DX and ES; the
+// driver's answer in the registers given back.
+inline Regs mouse_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
+  Regs r;
+  r.ax = function;
+  r.cx = cx;
+  r.dx = dx;
+  r.es = es;
+  intr(0x33, r);
+  return r;
+}
+// Whether a mouse driver is resident, as a program finds out once at its start: the
+// interrupt vector 33h is neither nil nor on an IRET followed by a zero byte (what
+// DOS leaves in a vector nobody took), and the driver's reset (function 0) answers
+// non-zero. The reset puts the driver in its starting state.
+inline bool detect_mouse_driver() {
+  constexpr uint16_t kIretAndZero = 0x00CF;
+  const FarPtr vector = get_int_vector(0x33);
+  if (vector.is_nil() || peekw(vector) == kIretAndZero) return false;
+  return mouse_call(0).ax != 0;
+}
 
 // Console of the run-time library. In text mode, or with direct video on, text goes
 // to the host's standard output; in a graphics mode with direct video off the video

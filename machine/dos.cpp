@@ -167,26 +167,24 @@ DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count) {
   if (!f->can_read) return {0, kAccessDenied};
   // The file's bytes go straight into a buffer of plain memory, through a host
   // buffer anywhere else; the model is charged the same for both.
-  const Machine::LinearRun direct = machine().linear_run(buffer, count);
-  std::vector<uint8_t> staging(direct.bytes ? 0 : count);
-  uint8_t* const data = direct.bytes ? direct.bytes : staging.data();
-  size_t got = 0;
   uint16_t error = 0;
-  while (got < count) {
-    const ssize_t n = ::read(f->fd, data + got, count - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = kReadFault;
-      break;
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  if (direct.bytes)
-    machine().clock.charge(uint64_t(direct.write_ns) * got);
-  else if (!error)
-    machine().write_block(buffer, data, uint32_t(got));
-  return {uint32_t(got), error};
+  const uint32_t got = on_bytes(buffer, count, [&](auto& bytes) {
+    return bytes.write_from(0, count, [&](uint8_t* data, uint32_t n) {
+      uint32_t done = 0;
+      while (done < n) {
+        const ssize_t r = ::read(f->fd, data + done, n - done);
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          error = kReadFault;
+          break;
+        }
+        if (r == 0) break;
+        done += uint32_t(r);
+      }
+      return done;
+    });
+  });
+  return {got, error};
 }
 
 DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {
@@ -194,21 +192,24 @@ DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_write) return {0, kAccessDenied};
-  std::vector<uint8_t> data(count);
-  machine().read_block(buffer, data.data(), count);
-  size_t put = 0;
-  while (put < count) {
-    const ssize_t n = ::write(f->fd, data.data() + put, count - put);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A full disk is a short count, as DOS reports it; anything else is a fault.
-      if (errno == ENOSPC || errno == EFBIG) break;
-      return {uint32_t(put), kWriteFault};
-    }
-    if (n == 0) break;
-    put += size_t(n);
-  }
-  return {uint32_t(put), 0};
+  // Straight from a buffer of plain memory, through a host buffer anywhere else.
+  return on_bytes(buffer, count, [&](auto& bytes) {
+    return bytes.read_to(0, count, [&](const uint8_t* data, uint32_t n) -> DosResult {
+      uint32_t put = 0;
+      while (put < n) {
+        const ssize_t w = ::write(f->fd, data + put, n - put);
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          // A full disk is a short count, as DOS reports it; anything else is a fault.
+          if (errno == ENOSPC || errno == EFBIG) break;
+          return {put, kWriteFault};
+        }
+        if (w == 0) break;
+        put += uint32_t(w);
+      }
+      return {put, 0};
+    });
+  });
 }
 
 DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence) {

@@ -144,7 +144,8 @@ class Machine {
   // mode 13h. Reads and writes there are no interrupt points, so a loop of a package
   // may work on the host bytes and charge the virtual time of what it read and wrote
   // (read_ns and write_ns a byte) in bulk. No bytes when the run needs the
-  // byte-by-byte path: the BIOS data area, the ROM, a planar window, a segment wrap.
+  // byte-by-byte path: the BIOS data area, the ROM, a planar window, the window on a
+  // watched bus (whose observer sees every video byte), a segment wrap.
   struct LinearRun {
     uint8_t* bytes = nullptr;
     uint32_t read_ns = 0, write_ns = 0;
@@ -153,7 +154,8 @@ class Machine {
     const uint32_t a = p.linear();
     if (n == 0 || p.off + n > 0x10000u) return {};
     if (a >= 0x500 && a + n <= kVideoWindow) return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
-    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter.mode == VideoMode::Vga)
+    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter.mode == VideoMode::Vga &&
+        !observed_)
       return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
               profile_.video_write_ns};
     if (a >= kVideoWindow + 0x10000 && a + n <= kRomStart)

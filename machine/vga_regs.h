@@ -6,6 +6,7 @@
 // write_crtc do exactly that, two port writes (machine/api.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace pc {
@@ -81,6 +82,10 @@ inline constexpr uint8_t kPixelPanning = 0x13;
 inline constexpr uint8_t kColorSelect = 0x14;
 inline constexpr uint8_t kCount = 0x15;
 inline constexpr uint8_t kIndexMask = 0x1F;
+// The palette registers as a 16-colour mode set loads them: entry i is the DAC
+// register that shows colour number i.
+inline constexpr std::array<uint8_t, kPaletteCount> kEgaPalette{0,  1,  2,  3,  4,  5,  20, 7,
+                                                                56, 57, 58, 59, 60, 61, 62, 63};
 }  // namespace attr
 
 }  // namespace pc

@@ -1,42 +1,14 @@
 #include "vga/mousedriver256.h"
 
 namespace vga {
-namespace {
-
-constexpr uint8_t kMouseVector = 0x33;
-constexpr uint16_t kIretAndZero = 0x00CF;  // IRET, then a zero byte
-
-pc::FarPtr mouse_vector() {
-  pc::Regs r;
-  r.ax = uint16_t(0x3500 | kMouseVector);
-  pc::intr(0x21, r);
-  return {r.es, r.bx};
-}
-
-}  // namespace
 
 void DetectMouse256() {
   int16_t& state = mouseDriver256().MouseState;
-  if (state != -1) return;
-  const pc::FarPtr vector = mouse_vector();
-  if (vector.is_nil() || pc::peekw(vector) == kIretAndZero) {
-    state = -2;
-    return;
-  }
-  pc::Regs r;
-  r.ax = 0;
-  r.bx = 0;
-  pc::intr(kMouseVector, r);
-  state = r.ax == 0 ? -2 : 0;
+  if (state == -1) state = pc::detect_mouse_driver() ? 0 : -2;
 }
 
 void MouseCall256(uint16_t function, uint16_t cx, uint16_t dx, uint16_t es) {
-  pc::Regs r;
-  r.ax = function;
-  r.cx = cx;
-  r.dx = dx;
-  r.es = es;
-  pc::intr(kMouseVector, r);
+  pc::mouse_call(function, cx, dx, es);
 }
 
 void SetMouseXLimits256(uint16_t min, uint16_t max) {

@@ -25,13 +25,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "common/pcx_header.h"
 #include "machine/api.h"
 #include "vga/palette256.h"
 
@@ -39,35 +38,16 @@ namespace vga {
 
 enum class Pcx256Variant { Demo, Cutter };
 
-static_assert(std::endian::native == std::endian::little, "PCX words are read in place");
-
-struct PcxHeader {
-  uint8_t Manufacturer;
-  uint8_t Version;
-  uint8_t Encoding;
-  uint8_t BitsPerPixel;
-  uint16_t Window[4];
-  uint16_t HRes;  // distance in bytes between the target addresses of two rows
-  uint16_t VRes;  // rows to decode
-  uint8_t EgaPalette[48];
-  uint8_t Reserved;
-  uint8_t NPlanes;        // plane lines per row
-  uint16_t BytesPerLine;  // pixels per plane line
-  uint16_t PaletteInfo;
-  uint8_t Filler[58];
-};
-static_assert(sizeof(PcxHeader) == 128);
-static_assert(offsetof(PcxHeader, HRes) == 12 && offsetof(PcxHeader, VRes) == 14);
-static_assert(offsetof(PcxHeader, NPlanes) == 65 && offsetof(PcxHeader, BytesPerLine) == 66);
+using PcxHeader = pc::PcxHeader;
 
 // The state of one decoding pass.
 //
-// The decoder runs over the bytes of each load as one run of plain memory,
-// and builds each plane line in a host buffer that it writes to the target in one
-// piece per stretch of written pixels. Memory reads and writes are not interrupt
-// points, so the model sees the same work as byte-by-byte access: the reads of the
-// load are charged in bulk, and everything decoded is in the target, before every
-// file operation, where the mouse event routine may run.
+// The decoder reads each load where the heap keeps it (pc::on_bytes: plain memory,
+// whose reads are charged in bulk), and builds each plane line in a host buffer that
+// it writes to the target in one piece per stretch of written pixels. Memory reads
+// and writes are not interrupt points, so the model sees the same work as
+// byte-by-byte access: the reads of the load are charged, and everything decoded is
+// in the target, before every file operation, where the mouse event routine may run.
 template <class Unit>
 class PcxReader {
  public:
@@ -128,84 +108,13 @@ class PcxReader {
   // line and go on at column 0 of the next. True when the pass is over: VRes rows
   // are complete, or the file ended inside a code.
   bool DecodeLoad() {
-    const uint8_t* const in = LoadBytes();
-    const uint32_t fill = BufferFill, per_line = Header.BytesPerLine;
-    uint8_t* const line = line_.data();
-    uint32_t pos = BufferPos, column = Column;
-    while (pos < fill) {
-      // Bytes below C0h are pixels of their own: a stretch of them is copied eight at
-      // a time, up to the first code that is not one (or, in the cutter, that is a
-      // pixel of colour 0, which is skipped).
-      while (pos + 8 <= fill && column + 8 < per_line) {
-        uint64_t eight;
-        std::memcpy(&eight, in + pos, 8);
-        uint64_t stop = eight & (eight << 1) & 0x8080808080808080ull;  // bits 7 and 6 set
-        if (kCutter) stop |= (eight - 0x0101010101010101ull) & ~eight & 0x8080808080808080ull;
-        // Eight bytes at once: line_ has room past the plane line's end, and the
-        // bytes past the stretch are written over by the next codes.
-        std::memcpy(line + column, &eight, 8);
-        const uint32_t pixels = stop ? uint32_t(std::countr_zero(stop)) / 8 : 8;
-        pos += pixels;
-        column += pixels;
-        if (stop) break;
-      }
-      if (pos == fill) break;
-      // A short run inside the plane line.
-      if (pos + 1 < fill && in[pos] >= 0xC0) {
-        const uint8_t value = in[pos + 1];
-        const uint32_t count = in[pos] - 0xC0u;
-        if (column + count < per_line && !(kCutter && value == 0)) {
-          if (count <= 8) {
-            const uint64_t eight = value * 0x0101010101010101ull;
-            std::memcpy(line + column, &eight, 8);
-          } else {
-            std::memset(line + column, value, count);
-          }
-          column += count;
-          pos += 2;
-          continue;
-        }
-      }
-      // NextCode.
-      const uint8_t b = in[pos++];
-      uint8_t RunLeft = 1, Value = b;
-      if (b >= 0xC0) {
-        RunLeft = uint8_t(b - 0xC0);
-        if (pos == fill) {
-          // The count byte was the last of the load. A short load ended the file: the
-          // run has no value. Otherwise the next load starts again at the count byte.
-          Settle(pos, column);
-          if (BufferFill < BufferSize) return FileEnded = true;
-          if (!checked(pc::dos_seek(PcxFile, -1, 1), "NextCode")) return FileEnded = true;
-          return false;
-        }
-        Value = in[pos++];
-      }
-      while (RunLeft > 0) {
-        // SplitRun: the chunk that fits in the plane line.
-        const bool LineEnd = RunLeft + column >= per_line;
-        const uint8_t Chunk = LineEnd ? uint8_t(per_line - column) : RunLeft;
-        RunLeft = uint8_t(RunLeft - Chunk);
-        if (kCutter && Value == 0) {
-          // Colour 0 keeps the target's pixels: the stretch written so far ends here.
-          WritePending(column);
-          pending_from_ = column + Chunk;
-        } else {
-          std::memset(line + column, Value, Chunk);
-        }
-        column += Chunk;
-        if (LineEnd) {
-          WritePending(column);
-          EndLine();
-          column = 0;
-          if (Lines == Header.VRes) {
-            Settle(pos, column);
-            return true;
-          }
-        }
-      }
-    }
-    Settle(pos, column);
+    const LoadEnd end =
+        pc::on_bytes(Buffer, BufferSize, [&](auto& load) { return DecodeCodes(load); });
+    if (end != LoadEnd::CountByteLast) return end == LoadEnd::Done;
+    // A short load ended the file: the run has no value. Otherwise the next load
+    // starts again at the count byte.
+    if (BufferFill < BufferSize) return FileEnded = true;
+    if (!checked(pc::dos_seek(PcxFile, -1, 1), "NextCode")) return FileEnded = true;
     return false;
   }
 
@@ -237,12 +146,128 @@ class PcxReader {
   template <class>
   friend struct Pcx256;
 
-  // The bytes of the load, where the heap keeps them: plain conventional memory.
-  const uint8_t* LoadBytes() {
-    const pc::Machine::LinearRun load = pc::linear_run(Buffer, BufferSize);
-    if (!load.bytes) std::abort();  // a heap block always is
-    read_ns_ = load.read_ns;
-    return load.bytes;
+  enum class LoadEnd { Read, CountByteLast, Done };
+
+  // The pass over one load: the codes, where decoding is in them and in the plane line.
+  // In plain memory the codes are read from the load's host bytes, and the pass's
+  // reads are counted once it is over: one for each byte it took in.
+  template <class Bytes>
+  struct Pass {
+    Bytes& load;
+    const uint8_t* const in;  // the load's host bytes in plain memory
+    const uint32_t fill, per_line;
+    uint8_t* const line;
+    uint32_t pos, column;
+
+    uint8_t code() {
+      if constexpr (Bytes::kPlain)
+        return in[pos++];
+      else
+        return load.read(pos++);
+    }
+  };
+
+  template <class Bytes>
+  LoadEnd DecodeCodes(Bytes& load) {
+    const uint8_t* in = nullptr;
+    if constexpr (Bytes::kPlain) in = load.look(0);
+    Pass<Bytes> p{load, in, BufferFill, Header.BytesPerLine, line_.data(), BufferPos, Column};
+    LoadEnd end = LoadEnd::Read;
+    while (p.pos < p.fill) {
+      if constexpr (Bytes::kPlain) {
+        TakePixels(p);
+        if (p.pos == p.fill) break;
+      }
+      uint8_t RunLeft = 0, Value = 0;
+      if (!NextCode(p, RunLeft, Value)) {
+        end = LoadEnd::CountByteLast;
+        break;
+      }
+      if (PutShortRun(p, RunLeft, Value)) continue;
+      if (PutRun(p, RunLeft, Value)) {
+        end = LoadEnd::Done;
+        break;
+      }
+    }
+    if constexpr (Bytes::kPlain) load.took(p.pos - BufferPos);
+    Settle(p.pos, p.column);
+    return end;
+  }
+
+  // Bytes below C0h are pixels of their own: a stretch of them is copied eight at a
+  // time, up to the first code that is not one (or, in the cutter, that is a pixel of
+  // colour 0, which is skipped). Plain memory only: elsewhere NextCode takes them
+  // one by one, with the same result.
+  static void TakePixels(Pass<pc::PlainBytes>& p) {
+    while (p.pos + 8 <= p.fill && p.column + 8 < p.per_line) {
+      uint64_t eight;
+      std::memcpy(&eight, p.in + p.pos, 8);
+      uint64_t stop = eight & (eight << 1) & 0x8080808080808080ull;  // bits 7 and 6 set
+      if (kCutter) stop |= (eight - 0x0101010101010101ull) & ~eight & 0x8080808080808080ull;
+      // Eight bytes at once: line_ has room past the plane line's end, and the bytes
+      // past the stretch are written over by the next codes.
+      std::memcpy(p.line + p.column, &eight, 8);
+      const uint32_t pixels = stop ? uint32_t(std::countr_zero(stop)) / 8 : 8;
+      p.pos += pixels;
+      p.column += pixels;
+      if (stop) return;
+    }
+  }
+
+  // The next code: a pixel, or a count byte and its value. False when the count byte
+  // is the last of the load.
+  template <class Bytes>
+  static bool NextCode(Pass<Bytes>& p, uint8_t& RunLeft, uint8_t& Value) {
+    const uint8_t b = p.code();
+    RunLeft = 1;
+    Value = b;
+    if (b < 0xC0) return true;
+    RunLeft = uint8_t(b - 0xC0);
+    if (p.pos == p.fill) return false;
+    Value = p.code();
+    return true;
+  }
+
+  // A run inside the plane line, all of it written: into the line at once. False
+  // when the run needs SplitRun.
+  template <class Bytes>
+  static bool PutShortRun(Pass<Bytes>& p, uint8_t RunLeft, uint8_t Value) {
+    if (p.column + RunLeft >= p.per_line || (kCutter && Value == 0)) return false;
+    if (RunLeft <= 8) {
+      // line_ has room for eight bytes past the plane line's end.
+      const uint64_t eight = Value * 0x0101010101010101ull;
+      std::memcpy(p.line + p.column, &eight, 8);
+    } else {
+      std::memset(p.line + p.column, Value, RunLeft);
+    }
+    p.column += RunLeft;
+    return true;
+  }
+
+  // SplitRun and EndLine: the run, a chunk at a time, each as far as the plane line
+  // goes. True when the row that ends is the last.
+  template <class Bytes>
+  bool PutRun(Pass<Bytes>& p, uint8_t RunLeft, uint8_t Value) {
+    while (RunLeft > 0) {
+      const bool LineEnd = RunLeft + p.column >= p.per_line;
+      const uint8_t Chunk = LineEnd ? uint8_t(p.per_line - p.column) : RunLeft;
+      RunLeft = uint8_t(RunLeft - Chunk);
+      if (kCutter && Value == 0) {
+        // Colour 0 keeps the target's pixels: the stretch written so far ends here.
+        WritePending(p.column);
+        pending_from_ = p.column + Chunk;
+      } else {
+        std::memset(p.line + p.column, Value, Chunk);
+      }
+      p.column += Chunk;
+      if (LineEnd) {
+        WritePending(p.column);
+        EndLine();
+        p.column = 0;
+        if (Lines == Header.VRes) return true;
+      }
+    }
+    return false;
   }
 
   // The columns of the current row that lie inside the target.
@@ -262,11 +287,9 @@ class PcxReader {
     pending_from_ = column;
   }
 
-  // Before a file operation or the end of the pass: the reads of the load so far are
-  // charged, one conventional-memory read a byte, and the plane line decoded so far
-  // is in the target.
+  // Before a file operation or the end of the pass: the plane line decoded so far
+  // is in the target (the reads of the load are charged as the pass ends).
   void Settle(uint32_t pos, uint32_t column) {
-    pc::charge(uint64_t(pos - BufferPos) * read_ns_);
     BufferPos = uint16_t(pos);
     Column = uint16_t(column);
     WritePending(column);
@@ -280,7 +303,6 @@ class PcxReader {
   uint16_t visible_ = 0;       // columns of the current row inside the target
   std::vector<uint8_t> line_;  // the plane line being decoded, 8 bytes past BytesPerLine at least
   uint32_t pending_from_ = 0;  // first column of line_ not yet in the target
-  uint32_t read_ns_ = 0;       // one byte read from the buffer
 };
 
 // The unit's operations.

@@ -177,29 +177,16 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
       d += 2 * minor;
     }
   };
+  // The target is read once: the pointer's event routine, which may switch it,
+  // does not run while the line's pixels are stored.
   const Screen256State& s = screen256();
-  // A target in plain memory: the pixels go to its host bytes, charged at once.
-  const pc::Machine::LinearRun target =
-      pc::linear_run(s.TargetBase, uint32_t(s.TargetWidth) * s.TargetHeight);
-  if (target.bytes) {
-    const uint32_t W = s.TargetWidth, H = s.TargetHeight;
-    uint64_t written = 0;
+  const uint32_t W = s.TargetWidth, H = s.TargetHeight;
+  pc::on_bytes(s.TargetBase, W * H, [&](auto& target) {
     for (int i = 0; i <= major; ++i) {
-      if (uint16_t(x) < W && uint16_t(y) < H) {
-        target.bytes[uint16_t(y) * W + uint16_t(x)] = colour;
-        ++written;
-      }
+      if (uint16_t(x) < W && uint16_t(y) < H) target.write(uint16_t(y) * W + uint16_t(x), colour);
       advance();
     }
-    pc::charge(written * target.write_ns);
-    return;
-  }
-  for (int i = 0; i <= major; ++i) {
-    // The target is read for every pixel: the pointer's event routine may switch it.
-    if (uint16_t(x) < s.TargetWidth && uint16_t(y) < s.TargetHeight)
-      pc::pokeb(s.TargetBase + uint16_t(y * s.TargetWidth + x), colour);
-    advance();
-  }
+  });
 }
 
 void SetDac256(const Palette256& palette) {

@@ -90,47 +90,20 @@ void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
     y = 0;
   }
   if (right <= 0 || bottom <= 0) return;
-#ifdef A000_BROKEN_CLIP
-  // Only in the fuzz build's own check that its guards see a stray pixel: the
-  // right-hand clip lets one column past the target's edge.
-  if (right > W) w -= right - W - 1;
-#else
   if (right >= W) w -= right - W;
-#endif
   if (bottom >= H) h -= bottom - H;
 
-  uint32_t from = kSizesBytes + uint32_t(cutTop * w0 + cutLeft);
-  pc::FarPtr to = target + uint16_t(y * W + x);
-  // Sprite and target area in plain memory: the rows are drawn on the host bytes,
-  // and every byte read and every pixel written is charged at once.
+  const uint32_t from = kSizesBytes + uint32_t(cutTop * w0 + cutLeft);
+  const pc::FarPtr to = target + uint16_t(y * W + x);
   const uint32_t source_span = uint32_t((h - 1) * w0 + w), target_span = uint32_t((h - 1) * W + w);
-  const pc::Machine::LinearRun sprite = pc::linear_run(FarByte256(s, from), source_span);
-  const pc::Machine::LinearRun dest = pc::linear_run(to, target_span);
-  if (sprite.bytes && dest.bytes) {
-    uint64_t written = 0;
+  // Colour 0 is transparent: the target keeps its pixel there.
+  pc::on_bytes(FarByte256(s, from), source_span, to, target_span, [&](auto& in, auto& out) {
     for (int32_t row = 0; row < h; ++row) {
-      const uint8_t* in = sprite.bytes + row * w0;
-      uint8_t* out = dest.bytes + row * W;
-      uint32_t row_written = 0;
-      for (int32_t i = 0; i < w; ++i) {
-        const uint8_t c = in[i];
-        out[i] = c != 0 ? c : out[i];
-        row_written += c != 0;
-      }
-      written += row_written;
+      const uint32_t in_row = uint32_t(row * w0), out_row = uint32_t(row * W);
+      for (int32_t i = 0; i < w; ++i)
+        if (const uint8_t c = in.read(in_row + i); c != 0) out.write(out_row + i, c);
     }
-    pc::charge(uint64_t(h) * uint64_t(w) * sprite.read_ns + written * dest.write_ns);
-    return;
-  }
-  for (int32_t row = 0; row < h; ++row) {
-    const pc::FarPtr source = FarByte256(s, from);
-    for (uint16_t i = 0; i < w; ++i) {
-      const uint8_t c = pc::peekb(source + i);
-      if (c != 0) pc::pokeb(to + i, c);
-    }
-    from += uint32_t(w0);
-    to += uint16_t(W);
-  }
+  });
 }
 
 }  // namespace vga

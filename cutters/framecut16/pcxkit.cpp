@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "common/pcx_header.h"
 #include "machine/api.h"
 
 namespace pcxkit {
@@ -17,11 +19,7 @@ struct Display {
 };
 constexpr std::array<Display, 1> kDisplays{{{pcxEga640x350x16, "EGA 640x350x16", 640, 350, 2}}};
 
-// DAC entry that colour number i shows with the attribute palette of the mode set.
-constexpr std::array<uint8_t, 16> kDacOfColour{0,  1,  2,  3,  4,  5,  20, 7,
-                                               56, 57, 58, 59, 60, 61, 62, 63};
-
-constexpr uint16_t kHeaderBytes = 128;
+constexpr uint16_t kHeaderBytes = sizeof(pc::PcxHeader);
 constexpr uint16_t kOwnBufferBytes = 4096;
 
 struct KitState {
@@ -34,35 +32,28 @@ KitState& kit() {
   return pc::module<KitState>();
 }
 
-struct Header {
-  uint8_t version, bits_per_pixel, planes;
-  uint16_t xmin, ymin, xmax, ymax, bytes_per_line;
-  std::array<uint8_t, 48> palette;
-  int width() const { return xmax - xmin + 1; }
-  int height() const { return ymax - ymin + 1; }
-  bool planar() const { return bits_per_pixel == 1; }
-};
+int width(const pc::PcxHeader& h) {
+  return h.Window[2] - h.Window[0] + 1;
+}
+int height(const pc::PcxHeader& h) {
+  return h.Window[3] - h.Window[1] + 1;
+}
+bool planar(const pc::PcxHeader& h) {
+  return h.BitsPerPixel == 1;
+}
 
 // The header's fields, or the code that says why the bytes are no 16-colour picture.
-int16_t parse_header(const std::array<uint8_t, kHeaderBytes>& b, Header& h) {
-  auto word = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
-  h.version = b[1];
-  h.bits_per_pixel = b[3];
-  h.xmin = word(4);
-  h.ymin = word(6);
-  h.xmax = word(8);
-  h.ymax = word(10);
-  std::copy_n(b.begin() + 16, 48, h.palette.begin());
-  h.planes = b[65];
-  h.bytes_per_line = word(66);
-  const bool known_version = h.version <= 5 && h.version != 1;
-  if (b[0] != 0x0A || !known_version || b[2] != 1 || h.xmax < h.xmin || h.ymax < h.ymin)
+int16_t parse_header(const std::array<uint8_t, kHeaderBytes>& b, pc::PcxHeader& h) {
+  std::memcpy(&h, b.data(), kHeaderBytes);
+  const bool known_version = h.Version <= 5 && h.Version != 1;
+  if (h.Manufacturer != 0x0A || !known_version || h.Encoding != 1 || h.Window[2] < h.Window[0] ||
+      h.Window[3] < h.Window[1])
     return pcxErrNotPcx;
   // One to four planes of one bit (the planes a picture lacks are 0), or one of 4 bits.
-  const bool planar = h.bits_per_pixel == 1 && h.planes >= 1 && h.planes <= 4;
-  if (!planar && !(h.planes == 1 && h.bits_per_pixel == 4)) return pcxErrColours;
-  const long pixels_per_byte = h.planar() ? 8 : 2;
-  if (h.bytes_per_line * pixels_per_byte < h.width()) return pcxErrNotPcx;
+  const bool planes_of_bits = h.BitsPerPixel == 1 && h.NPlanes >= 1 && h.NPlanes <= 4;
+  if (!planes_of_bits && !(h.NPlanes == 1 && h.BitsPerPixel == 4)) return pcxErrColours;
+  const long pixels_per_byte = planar(h) ? 8 : 2;
+  if (h.BytesPerLine * pixels_per_byte < width(h)) return pcxErrNotPcx;
   return pcxSuccess;
 }
 
@@ -125,10 +116,11 @@ class Decoder {
   int run_ = 0;
 };
 
-void load_palette(const Header& h) {
+// The 16 colours of the header to the DAC entries that the mode's attribute palette shows.
+void load_palette(const pc::PcxHeader& h) {
   for (size_t i = 0; i < 16; ++i) {
-    pc::outp(pc::port::kDacWriteIndex, kDacOfColour[i]);
-    for (size_t c = 0; c < 3; ++c) pc::outp(pc::port::kDacData, uint8_t(h.palette[i * 3 + c] >> 2));
+    pc::outp(pc::port::kDacWriteIndex, pc::attr::kEgaPalette[i]);
+    for (size_t c = 0; c < 3; ++c) pc::outp(pc::port::kDacData, uint8_t(h.Palette[i * 3 + c] >> 2));
   }
 }
 
@@ -154,14 +146,15 @@ void write_row(uint16_t segment, int y, int x0, const std::vector<uint8_t>& colo
   }
 }
 
-int16_t decode(Reader& reader, const Header& h, const Display& d, uint16_t segment, int x, int y) {
+int16_t decode(Reader& reader, const pc::PcxHeader& h, const Display& d, uint16_t segment, int x,
+               int y) {
   Decoder decoder(reader);
   // Source columns that land on the screen.
-  const int first = std::max(0, -x), last = std::min(h.width(), d.width - x) - 1;
+  const int first = std::max(0, -x), last = std::min(width(h), d.width - x) - 1;
   const int visible = last - first + 1;
   std::vector<uint8_t> colours(size_t(std::max(visible, 0)));
-  const int planes = h.planes, line = h.bytes_per_line;
-  const int rows = std::min(h.height(), d.height - y);
+  const int planes = h.NPlanes, line = h.BytesPerLine;
+  const int rows = std::min(height(h), d.height - y);
   for (int row = 0; row < rows; ++row) {
     std::fill(colours.begin(), colours.end(), 0);
     for (int plane = 0; plane < planes; ++plane) {
@@ -169,11 +162,11 @@ int16_t decode(Reader& reader, const Header& h, const Display& d, uint16_t segme
         const auto b = decoder.next();
         if (!b) return pcxErrRead;
         if (visible <= 0 || y + row < 0) continue;
-        const int per_byte = h.planar() ? 8 : 2;
+        const int per_byte = planar(h) ? 8 : 2;
         for (int k = 0; k < per_byte; ++k) {
           const int sx = i * per_byte + k;
           if (sx < first || sx > last) continue;
-          if (h.planar()) {
+          if (planar(h)) {
             colours[size_t(sx - first)] |= uint8_t((*b >> (7 - k) & 1) << plane);
           } else {
             colours[size_t(sx - first)] = uint8_t(k == 0 ? *b >> 4 : *b & 0x0F);
@@ -233,11 +226,11 @@ int16_t PCXFILEDISPLAY(const char* name, int16_t x, int16_t y, int16_t page) {
   }
 
   Reader reader(handle, buffer, size);
-  Header header{};
+  pc::PcxHeader header{};
   std::array<uint8_t, kHeaderBytes> bytes{};
   int16_t result = reader.read_header(bytes) ? parse_header(bytes, header) : pcxErrNotPcx;
   if (result == pcxSuccess) {
-    if (header.version != 3) load_palette(header);
+    if (header.Version != 3) load_palette(header);
     const auto segment = uint16_t(0xA000 + page * 0x800);
     result = decode(reader, header, *k.display, segment, x, y);
     pc::write_seq(pc::seq::kMapMask, 0xFF);

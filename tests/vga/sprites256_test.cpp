@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "tests/support/bus_trace.h"
 #include "tests/vga/sprite_files.h"
+#include "vga/screen256.h"
 
 namespace {
 
@@ -121,6 +127,50 @@ TEST(PutSprite256, AWideSpriteIsClippedWithoutItsEdgeWrapping) {
     ASSERT_EQ(screen.pixel(x, 5), s.at(x, 0)) << x;
     ASSERT_EQ(screen.pixel(x, 50), s.at(32000 + x, 0)) << x;
   }
+}
+
+// On a watched bus the primitives take the byte-by-byte path: the observer sees each
+// pixel stored, in order, and the screen and the virtual time come out as on the
+// plain path.
+TEST(PutSprite256, AndLine256OnAWatchedBusShowEveryPixelAndCostTheSame) {
+  const Sprite s = ten_by_ten();
+  struct Run {
+    Bytes screen;
+    uint64_t ns;
+    std::vector<std::string> video;
+  };
+  const auto draw = [&](bool watched) {
+    Screen screen;
+    fill_background(screen);
+    const pc::FarPtr p = place(s);
+    std::optional<pc::test::BusTrace> trace;
+    if (watched) trace.emplace();
+    const uint64_t start = screen.m().clock.now_ns;
+    vga::PutSprite256(p, 315, -3);
+    vga::Line256(-5, 10, 330, 40, 77);
+    Run r{screen.screen_bytes(), screen.m().clock.now_ns - start, {}};
+    if (trace) r.video = trace->registers_and_video();
+    return r;
+  };
+  const Run plain = draw(false), watched = draw(true);
+  EXPECT_EQ(watched.screen, plain.screen);
+  EXPECT_EQ(watched.ns, plain.ns);
+  // The sprite's rows lie above the line's: every store is a changed byte, in the
+  // order of the addresses.
+  Screen background;
+  fill_background(background);
+  const Bytes before = background.screen_bytes();
+  std::vector<std::string> stores;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (plain.screen[i] != before[i]) {
+      char line[40];
+      std::snprintf(line, sizeof line, "write %05Xh <- %02Xh", unsigned(0xA0000 + i),
+                    plain.screen[i]);
+      stores.push_back(line);
+    }
+  EXPECT_EQ(stores.size(), 23u + 320u)
+      << "the opaque pixels of the sprite's corner, the line's on the screen";
+  EXPECT_EQ(watched.video, stores);
 }
 
 // -- Loading --
