@@ -179,11 +179,19 @@ IndexedImage numbered_picture(const std::string& input, const Options& options, 
   pcxfile::PngNotes notes;
   pcxfile::PngOptions png{.colours = kind == Colours::Sixteen ? 16 : 256,
                           .transparent_to_zero = !options.opaque};
+  // For a cutter alone, an indexed picture whose numbers serve it (the frame colour 15
+  // at (0, 0), every number within the kind) keeps them: the artist chose them.
+  const bool cutter_only = !target && !options.quantize && options.program != Program::Any;
+  auto keeps_numbers = [&](const IndexedImage& image) {
+    if (!renumber) return true;
+    return cutter_only && !image.pixels.empty() && image.at(0, 0) == pcxfile::kFrameColour &&
+           image.highest_index() < (kind == Colours::Sixteen ? 16 : 256);
+  };
   ColourPicture colours;
   bool indexed = true;
   if (file_kind == "a PNG picture") {
     pcxfile::PngContent content = pcxfile::read_png_content(input);
-    if (content.indexed && !renumber) {
+    if (content.indexed && keeps_numbers(*content.indexed)) {
       IndexedImage image = pcxfile::indexed_as_read(std::move(content), png, notes);
       tell_transparency(input, notes.transparent, notes.half_transparent, notes.opaque_zero,
                         options.opaque, report);
@@ -193,7 +201,7 @@ IndexedImage numbered_picture(const std::string& input, const Options& options, 
     colours = std::move(content.colours);
   } else if (file_kind == "a PCX picture") {
     IndexedImage image = pcxfile::read_pcx(input);
-    if (!renumber) return image;
+    if (keeps_numbers(image)) return image;
     colours = pcxfile::colours_of(image);
   } else {
     return pcxfile::read_picture(input);  // which says what the file is instead
