@@ -170,8 +170,11 @@ ColourPicture quantized(const std::string& input, ColourPicture picture, size_t 
   return picture;
 }
 
-// The picture read as it stands, or numbered anew, as the options ask.
-IndexedImage numbered_picture(const std::string& input, const Options& options, Report& report) {
+// The picture read as it stands, or numbered anew, as the options ask; `kept` says
+// whether it kept the numbers of an indexed file.
+IndexedImage numbered_picture(const std::string& input, const Options& options, Report& report,
+                              bool& kept) {
+  kept = false;
   const std::optional<Target> target = target_palette(options);
   const Colours kind = forced_colours(options);
   const std::string file_kind = pcxfile::content_kind_of(input);
@@ -192,6 +195,7 @@ IndexedImage numbered_picture(const std::string& input, const Options& options, 
   if (file_kind == "a PNG picture") {
     pcxfile::PngContent content = pcxfile::read_png_content(input);
     if (content.indexed && keeps_numbers(*content.indexed)) {
+      kept = true;
       IndexedImage image = pcxfile::indexed_as_read(std::move(content), png, notes);
       tell_transparency(input, notes.transparent, notes.half_transparent, notes.opaque_zero,
                         options.opaque, report);
@@ -201,7 +205,10 @@ IndexedImage numbered_picture(const std::string& input, const Options& options, 
     colours = std::move(content.colours);
   } else if (file_kind == "a PCX picture") {
     IndexedImage image = pcxfile::read_pcx(input);
-    if (keeps_numbers(image)) return image;
+    if (keeps_numbers(image)) {
+      kept = true;
+      return image;
+    }
     colours = pcxfile::colours_of(image);
   } else {
     return pcxfile::read_picture(input);  // which says what the file is instead
@@ -303,7 +310,7 @@ PcxKind pcx_kind(const IndexedImage& image, Colours colours) {
 }
 
 std::vector<std::string> sheet_warnings(const std::string& name, const IndexedImage& image,
-                                        Cutter cutter, Program program) {
+                                        Cutter cutter, Program program, bool numbers_kept) {
   std::vector<std::string> warnings;
   const std::string size = name + " is " + size_of(image.width, image.height) + "; ";
   if (cutter == Cutter::Framecut16 && (image.width != 640 || image.height != 350)) {
@@ -330,7 +337,7 @@ std::vector<std::string> sheet_warnings(const std::string& name, const IndexedIm
     std::string line = name + ": pixel (0, 0) is colour " + std::to_string(image.at(0, 0)) +
                        ", not 15: a cutter finds no frame there (a sprite sheet's first frame "
                        "starts at (0, 0) in colour 15)";
-    if (program == Program::Any)
+    if (numbers_kept)
       line += "; if the picture's numbers are not meant, " + program_hint(cutter) +
               " or --palette FILE renumbers it by its colours";
     warnings.push_back(line);
@@ -368,7 +375,8 @@ OutputKind output_kind(const std::string& path) {
 
 Report convert(const std::string& input, const std::string& output, const Options& options) {
   Report report;
-  IndexedImage image = numbered_picture(input, options, report);
+  bool kept = false;
+  IndexedImage image = numbered_picture(input, options, report, kept);
   const std::string size = size_of(image.width, image.height);
   if (output_kind(output) == OutputKind::Png) {
     pcxfile::write_png(output, image);
@@ -393,7 +401,7 @@ Report convert(const std::string& input, const std::string& output, const Option
   const Cutter cutter =
       cutter_of(options.program)
           .value_or(kind == PcxKind::Planes16 ? Cutter::Framecut16 : Cutter::Framecut256);
-  for (std::string& w : sheet_warnings(output, image, cutter, options.program))
+  for (std::string& w : sheet_warnings(output, image, cutter, options.program, kept))
     report.warnings.push_back(std::move(w));
   report.said.push_back(cut_forecast(cutter, bytes));
   return report;

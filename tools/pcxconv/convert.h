@@ -51,9 +51,10 @@ pcxfile::PcxKind pcx_kind(const pcxfile::IndexedImage& image, Colours colours);
 
 // Warnings for a PCX that the cutter, or the package, would not take as meant: a
 // size other than its screen's (what the cutter does with it, said), and no frame
-// colour 15 at pixel (0, 0).
+// colour 15 at pixel (0, 0), with the options that renumber a picture that kept the
+// numbers of its file (`numbers_kept`).
 std::vector<std::string> sheet_warnings(const std::string& name, const pcxfile::IndexedImage& image,
-                                        pcxfile::Cutter cutter, Program program);
+                                        pcxfile::Cutter cutter, Program program, bool numbers_kept);
 
 // What the cutter's frame search finds in a PCX file's bytes, as one line:
 // "framecut256 will cut 3 sprites: A 16×16, B 20×12, C 12×20", or none and why.
