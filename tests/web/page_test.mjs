@@ -179,15 +179,19 @@ const cuts = [
 ];
 for (const { cutter, sheet, drop } of cuts) {
   await check(`${cutter}: a dropped ${drop} sheet gives the native sprite files`, async (page) => {
+    // The page converts for the demonstration the set goes to, as pcxconv --for does.
     const dir = folder(cutter);
-    runNative(cutter, [sheet, 'arrow'], dir, {});
-    const expected = readdirSync(dir).filter((f) => /^[A-Z]_arrow$/.test(f)).sort();
-    assert.ok(expected.length > 1, 'the native cutter cut several sprites');
-    let dropped = readFileSync(join(dir, sheet));
+    const demo = cutter === 'framecut16' ? 'egademo' : 'vgademo';
+    let dropName = sheet;
     if (drop === 'png') {
       execFileSync(join(bin, 'pcxconv'), [sheet, 'sheet.png'], { cwd: dir });
-      dropped = readFileSync(join(dir, 'sheet.png'));
+      dropName = 'sheet.png';
     }
+    const dropped = readFileSync(join(dir, dropName));
+    execFileSync(join(bin, 'pcxconv'), ['--for', demo, dropName, 'SHEET.PCX'], { cwd: dir });
+    runNative(cutter, ['SHEET.PCX', 'arrow'], dir, {});
+    const expected = readdirSync(dir).filter((f) => /^[A-Z]_arrow$/.test(f)).sort();
+    assert.ok(expected.length > 1, 'the native cutter cut several sprites');
     await dropAndCut(page, `sheet.${drop}`, dropped, cutter);
     // The cutter shows its marks and waits for a key.
     await page.waitForFunction(
@@ -211,7 +215,7 @@ for (const { cutter, sheet, drop } of cuts) {
 
     // The picture of the cut: sprview's contact sheet of the set in the sheet's palette.
     writeFileSync(join(dir, 'set.spr'), joined);
-    execFileSync(join(bin, 'sprview'), ['--palette', sheet, 'set.spr', 'contact.png'], { cwd: dir });
+    execFileSync(join(bin, 'sprview'), ['--palette', 'SHEET.PCX', 'set.spr', 'contact.png'], { cwd: dir });
     const native = decode(readFileSync(join(dir, 'contact.png')));
     await page.waitForFunction(() => {
       const img = document.getElementById('contact-sheet');
@@ -241,15 +245,18 @@ function rgbSheet() {
   return encode({ width: w, height: h, data, depth: 8, channels: 3 });
 }
 
-await check('framecut256: an RGB sheet is converted for framecut256 as pcxconv does it', async (page) => {
-  const dir = folder('rgb-sheet');
+// For vgademo's palette (the page's default) and for the cutter alone.
+for (const [choice, program] of [['demo', 'vgademo'], ['cutter', 'framecut256']]) {
+await check(`framecut256: an RGB sheet is converted as pcxconv --for ${program} converts it`, async (page) => {
+  const dir = folder(`rgb-sheet-${choice}`);
   writeFileSync(join(dir, 'sheet.png'), rgbSheet());
-  const said = execFileSync(join(bin, 'pcxconv'), ['--for', 'framecut256', 'sheet.png', 'SHEET.PCX'],
+  const said = execFileSync(join(bin, 'pcxconv'), ['--for', program, 'sheet.png', 'SHEET.PCX'],
     { cwd: dir }).toString();
   runNative('framecut256', ['SHEET.PCX', 'arrow'], dir, {});
   const expected = readdirSync(dir).filter((f) => /^[A-Z]_arrow$/.test(f)).sort();
   assert.deepEqual(expected, ['A_arrow', 'B_arrow', 'C_arrow']);
 
+  await page.selectOption('#convert-for', choice);
   await dropAndCut(page, 'sheet.png', readFileSync(join(dir, 'sheet.png')), 'framecut256');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'framecut256 running');
   assert.equal(await keysUntilEnded(page), 'framecut256 ended with exit code 0');
@@ -261,6 +268,7 @@ await check('framecut256: an RGB sheet is converted for framecut256 as pcxconv d
   expected.forEach((f, i) =>
     assert.ok(Buffer.from(files[i]).equals(readFileSync(join(dir, f))), `${f} as the native cutter wrote it`));
 });
+}
 
 await check('a JPEG named .png is refused with pcxconv\'s message', async (page) => {
   const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 16, 0x4a, 0x46, 0x49, 0x46, 0, 1]);

@@ -108,16 +108,25 @@ function useSheet(name, bytes) {
   setRunning(running);
 }
 
+// The program a sheet is converted for: the demonstration the cut set goes to (its
+// palette, and the cutter's kind of PCX), or the cutter alone (the sheet's own numbers
+// where they serve it).
+function convertFor(cutter) {
+  if ($('convert-for').value === 'cutter') return cutter;
+  return cutter === 'framecut16' ? 'egademo' : 'vgademo';
+}
+
 // Cuts the sheet with a cutter: the dropped file, PNG or PCX, goes to SHEET.PCX first
-// through pcxconv's conversion for that cutter, which says what it did and what the
-// cutter will find, and refuses what pcxconv refuses.
+// through pcxconv's conversion for that cutter's program, which says what it did and
+// what the cutter will find, and refuses what pcxconv refuses.
 async function cut(cutter) {
   const spriteName = $('sprite-name').value.trim() || 'arrow';
   const pcx = 'SHEET.PCX';
+  const program = convertFor(cutter);
   $('cut-result').hidden = true;
   userFiles.set(sheet.name, sheet.bytes);
-  message(`pcxconv --for ${cutter} ${sheet.name} ${pcx}`);
-  if ((await run('sheet2pcx', ['--for', cutter, sheet.name, pcx])) !== 0) return;
+  message(`pcxconv --for ${program} ${sheet.name} ${pcx}`);
+  if ((await run('sheet2pcx', ['--for', program, sheet.name, pcx])) !== 0) return;
   const spriteFile = new RegExp(`^[A-Z]_${spriteName.replace(/[^\w]/g, '\\$&')}$`, 'i');
   for (const name of [...userFiles.keys()]) if (spriteFile.test(name)) userFiles.delete(name);
   message(`${cutter}: press a key when you have seen the marks.`);
