@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "assets/pictures.h"
 #include "tests/artist_tools/run.h"
@@ -68,15 +67,23 @@ std::vector<std::string> cut_files(const std::string& dir, bool planar) {
   return found;
 }
 
-// The forecast's sprites the same way: framecut16's widths rounded up to whole groups.
+// The forecast's sprites the same way ("A 16×9, B 8×4"): framecut16's widths rounded up to
+// whole groups.
 std::vector<std::string> forecast_sprites(const std::string& line, bool planar) {
   std::vector<std::string> sprites;
-  static const std::regex sprite("([A-Z]) ([0-9]+)\u00D7([0-9]+)");
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), sprite);
-       it != std::sregex_iterator(); ++it) {
-    const int w = std::stoi((*it)[2]);
-    sprites.push_back((*it)[1].str() + " " + std::to_string(planar ? (w + 7) / 8 * 8 : w) +
-                      "\u00D7" + (*it)[3].str());
+  const std::string times = "\u00D7";
+  const size_t colon = line.find(": ");
+  if (colon == std::string::npos || line.find("will cut no sprite") != std::string::npos)
+    return sprites;
+  const std::string list = line.substr(colon + 2, line.find(';') - colon - 2);
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find(", ", at), list.size());
+    const std::string item = list.substr(at, end - at);  // "A 16×9"
+    const size_t x = item.find(times);
+    const int w = std::stoi(item.substr(2, x - 2));
+    sprites.push_back(item.substr(0, 2) + std::to_string(planar ? (w + 7) / 8 * 8 : w) + times +
+                      item.substr(x + times.size()));
+    at = end + 2;
   }
   return sprites;
 }
