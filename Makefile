@@ -83,7 +83,7 @@ web/node_modules/.package-lock.json: web/package-lock.json
 # The page alone, over a native build that is already there (the browser test's step).
 web-page: $(WEB_BUILD)/CMakeCache.txt web/node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) \
-	  --target egademo vgademo framecut16 framecut256 sheet2pcx
+	  --target egademo vgademo framecut16 framecut256 sheet2pcx contactsheet
 	node web/build.mjs $(WEB_BUILD)/bin $(BUILD)/run $(WEB_DIST)
 
 # Every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS side by side, in a clang build of

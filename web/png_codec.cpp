@@ -20,7 +20,20 @@ namespace {
 using Cause = PngError::Cause;
 
 // Fields the decoder hands back, in `info`.
-enum Info { kWidth, kHeight, kColours, kPixels, kPixelBytes, kPalette, kHasPhys, kPhysX, kPhysY };
+enum Info {
+  kWidth,
+  kHeight,
+  kColours,
+  kPixels,
+  kPixelBytes,
+  kPalette,
+  kHasPhys,
+  kPhysX,
+  kPhysY,
+  kAlpha,
+  kAlphaCount,
+  kInfoFields
+};
 
 EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
   function put(i, v) {
@@ -42,6 +55,10 @@ EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
     put(6, p.phys ? 1 : 0);
     put(7, p.phys ? p.phys.x : 0);
     put(8, p.phys ? p.phys.y : 0);
+    const alpha = _malloc(p.alpha ? p.alpha.length : 1);
+    if (p.alpha) HEAPU8.set(p.alpha, alpha);
+    put(9, alpha);
+    put(10, p.alpha ? p.alpha.length : 0);
     return 0;
   } catch (e) {
     const text = String(e && e.message ? e.message : e);
@@ -103,7 +120,7 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   if (limits.indexed_only && file[25] != 3)
     throw PngError(Cause::other, path + ": not an indexed (palette) PNG");
 
-  int info[9] = {};
+  int info[kInfoFields] = {};
   if (char* error = page_png_decode(file.data(), int(file.size()), info)) {
     const std::string message = path + ": " + error;
     std::free(error);
@@ -111,6 +128,7 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   }
   auto* pixels = reinterpret_cast<uint8_t*>(info[kPixels]);
   auto* palette = reinterpret_cast<uint8_t*>(info[kPalette]);
+  auto* alpha = reinterpret_cast<uint8_t*>(info[kAlpha]);
   PngPicture picture;
   picture.width = info[kWidth];
   picture.height = info[kHeight];
@@ -118,12 +136,17 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   for (int i = 0; i < info[kColours]; ++i)
     picture.palette.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
   if (info[kHasPhys]) picture.phys = PngPhys{uint32_t(info[kPhysX]), uint32_t(info[kPhysY])};
+  picture.alpha.assign(alpha, alpha + info[kAlphaCount]);
   std::free(pixels);
   std::free(palette);
+  std::free(alpha);
   const size_t expected =
       size_t(picture.width) * size_t(picture.height) * (picture.indexed() ? 1 : 3);
   if (picture.pixels.size() != expected)
     throw PngError(Cause::other, path + ": damaged: its pixels do not fill the picture");
+  const size_t alpha_expected = picture.indexed() ? picture.palette.size() : expected / 3;
+  if (!picture.alpha.empty() && picture.alpha.size() != alpha_expected)
+    throw PngError(Cause::other, path + ": damaged: its transparency does not fit the picture");
   if (limits.indexed_only && !picture.indexed())
     throw PngError(Cause::other, path + ": indexed PNG without a palette");
   return picture;

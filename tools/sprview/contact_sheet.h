@@ -34,6 +34,10 @@ struct RgbPicture {
   std::vector<uint8_t> rgb;  // width * height * 3
 };
 
+// What sprview draws with when not told otherwise.
+inline constexpr int kDefaultScale = 4;
+inline constexpr int kDefaultColumns = 8;
+
 // Sides beyond this are refused before the sheet is allocated.
 inline constexpr int64_t kMaxSheetSide = 16384;
 
