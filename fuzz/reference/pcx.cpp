@@ -161,4 +161,52 @@ KitResult kit_display(Bytes file, int x, int y, int page, Planes& planes, Dac& d
   return row == rows ? KitResult::Shown : KitResult::EndedEarly;
 }
 
+std::optional<Picture> standard_pcx(Bytes file) {
+  if (file.size() < kHeaderBytes) return std::nullopt;
+  const auto h = header_of(file);
+  const int bits = h[3], nplanes = h[65];
+  const size_t per_line = word(h, 66);
+  const int xmin = word(h, 4), ymin = word(h, 6), xmax = word(h, 8), ymax = word(h, 10);
+  if (h[0] != 0x0A || h[1] > 5 || h[2] != 1 || xmax < xmin || ymax < ymin) return std::nullopt;
+  Picture p{xmax - xmin + 1, ymax - ymin + 1, {}, {}};
+  constexpr int kLongestSide = 16384;
+  if (p.width > kLongestSide || p.height > kLongestSide) return std::nullopt;
+  const bool planar = bits == 1 && nplanes >= 1 && nplanes <= 4;
+  if (!planar && !(nplanes == 1 && (bits == 4 || bits == 8))) return std::nullopt;
+  if (per_line * 8 < size_t(p.width) * size_t(bits)) return std::nullopt;
+  Bytes data = data_of(file);
+  if (bits == 8) {
+    constexpr size_t kPaletteBlock = 769;
+    if (data.size() < kPaletteBlock || file[file.size() - kPaletteBlock] != 12) return std::nullopt;
+    p.palette.assign(file.end() - 768, file.end());
+    data = data.first(data.size() - kPaletteBlock);
+  } else {
+    p.palette.assign(h.begin() + 16, h.begin() + 16 + 3 * (bits == 4 ? 16 : 1 << nplanes));
+  }
+  // One scan line at a time, its plane lines one after the other.
+  const size_t line_bytes = size_t(nplanes) * per_line;
+  std::vector<uint8_t> line(line_bytes);
+  size_t at = 0;
+  int y = 0;
+  pcx_runs(data, [&](uint8_t v) {
+    line[at] = v;
+    if (++at < line_bytes) return true;
+    at = 0;
+    for (int x = 0; x < p.width; ++x) {
+      uint8_t c = 0;
+      if (bits == 8)
+        c = line[size_t(x)];
+      else if (bits == 4)
+        c = uint8_t(x % 2 ? line[size_t(x) / 2] & 0x0F : line[size_t(x) / 2] >> 4);
+      else
+        for (int pl = 0; pl < nplanes; ++pl)
+          c = uint8_t(c | (line[size_t(pl) * per_line + size_t(x) / 8] >> (7 - x % 8) & 1) << pl);
+      p.pixels.push_back(c);
+    }
+    return ++y < p.height;
+  });
+  if (y < p.height) return std::nullopt;
+  return p;
+}
+
 }  // namespace reference

@@ -96,6 +96,18 @@ std::optional<Dac> pcx256_palette(Bytes file);
 enum class KitResult { Shown, EndedEarly, NotPcx, NotSixteenColours };
 KitResult kit_display(Bytes file, int x, int y, int page, Planes& planes, Dac& dac);
 
+// pcxconv's reading of a PCX picture: the picture window's pixels (at most 16384 on a
+// side) of one to four planes of one bit, one plane of four bits or one of eight, the
+// palette from the header (2 to the planes colours, or 16) or, for eight bits, from
+// the 768 bytes after the marker 12 that ends the file. Runs go on across lines;
+// nothing when the header is not one of these or the data ends before the last line.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;   // width * height, row after row
+  std::vector<uint8_t> palette;  // red, green, blue of each colour
+};
+std::optional<Picture> standard_pcx(Bytes file);
+
 // Planar sprite records: the length word (the whole record), N, M, then M rows of N
 // groups of five bytes (mask, planes 0..3). The EGA loader keeps up to 20 records and
 // stops at the first whose length word is below 4, that the file ends inside, or that
