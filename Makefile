@@ -1,4 +1,5 @@
 # a000: make demo | make test | make deps | make | make bench | make web | make fuzz
+#       | make fuzz-mutants
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -15,7 +16,7 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   python3 python3-pil python3-numpy \
   emscripten chromium clang libclang-rt-14-dev
 
-.PHONY: all deps bench-deps build test demo bench fuzz clean web web-page
+.PHONY: all deps bench-deps build test demo bench fuzz fuzz-mutants clean web web-page
 
 all: build
 
@@ -90,6 +91,14 @@ web-page: $(WEB_BUILD)/CMakeCache.txt web/node_modules/.package-lock.json
 # its own; prints a table of executions, speed, coverage and findings.
 fuzz: deps
 	fuzz/run-fuzz --configure . --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS)
+
+# The check that the fuzz targets see wrong pictures: each planted fault of
+# fuzz/mutants/ built in turn into a copy of the source, and each target that runs its
+# code given MUTANT_SECONDS to find it; prints a table, fails on a fault missed.
+MUTANT_SECONDS ?= 60
+fuzz-mutants: deps
+	fuzz/run-fuzz --mutants --configure . --build $(FUZZ_BUILD) --seconds $(MUTANT_SECONDS) \
+	  --jobs $(FUZZ_JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

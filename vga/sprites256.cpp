@@ -90,13 +90,7 @@ void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
     y = 0;
   }
   if (right <= 0 || bottom <= 0) return;
-#ifdef A000_BROKEN_CLIP
-  // Only in the fuzz build's own check that its guards see a stray pixel: the
-  // right-hand clip lets one column past the target's edge.
-  if (right > W) w -= right - W - 1;
-#else
   if (right >= W) w -= right - W;
-#endif
   if (bottom >= H) h -= bottom - H;
 
   uint32_t from = kSizesBytes + uint32_t(cutTop * w0 + cutLeft);
