@@ -6,13 +6,14 @@
     them or not;
   - a cutter waiting for a key in a window under Xvfb: the CPU time of all its threads
     (/proc/PID/task/*/schedstat, in nanoseconds) over a stretch of real time after its
-    cut, as a share of one core, with its times a second it ran and the X server's
-    CPU over the same stretch.
+    cut, as a share of one core, with how many times a second its threads were put on
+    a CPU (its wake-ups) and the X server's CPU over the same stretch.
 
 Each is measured in several rounds; the summary gives the min-max over them beside the
 goal.
 
-usage: /usr/bin/python3 bench/limit/process_goals.py BUILD_DIR [--rounds N] [--wait S]
+usage: /usr/bin/python3 bench/limit/process_goals.py BUILD_DIR [--rounds N] [--settle S]
+                                                    [--wait S]
 """
 import argparse
 import glob
@@ -155,7 +156,7 @@ def waiting(bin_dir, work, rounds, settle, wait):
                 switches.append((s1 - s0) / seconds)
                 server.append(100 * (x1 - x0) / 1e9 / seconds)
             print(f"  {program + ' waiting for a key':34s} {min(shares):.3f}-{max(shares):.3f}% of a "
-                  f"core, {min(switches):.0f}-{max(switches):.0f} times a second it ran; "
+                  f"core, run {min(switches):.0f}-{max(switches):.0f} times a second; "
                   f"Xvfb {min(server):.3f}-{max(server):.3f}%", flush=True)
             results.append(goal(f"{program} waiting in a window, % of a core", shares, 0.2))
     finally:
