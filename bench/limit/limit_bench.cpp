@@ -64,6 +64,15 @@ struct Range {
   }
 };
 
+// s padded with spaces to `width` characters (not bytes: µ, ÷, – and ≤ take two or
+// three), on the left when `right` is set.
+std::string padded(const std::string& s, size_t width, bool right = false) {
+  const size_t chars =
+      size_t(std::count_if(s.begin(), s.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+  const std::string fill(chars < width ? width - chars : 0, ' ');
+  return right ? fill + s : s + fill;
+}
+
 std::string format_time(double ns) {
   char b[32];
   if (ns < 1000)
@@ -95,10 +104,11 @@ void measure(const std::string& name, const std::vector<std::pair<Goal*, bench::
   }
   for (size_t i = 0; i < ours.size(); ++i) {
     const std::string label = ours.size() > 1 ? name + ", " + ours[i].first->side : name;
-    std::printf("  %-58s %11s ±%4.1f%%  %11s ±%4.1f%%  %5.2f–%.2f\n", label.c_str(),
-                format_time(last[i].median_ns * scale).c_str(), 100 * last[i].spread,
-                format_time(last.back().median_ns * scale).c_str(), 100 * last.back().spread,
-                ratios[i].lo, ratios[i].hi);
+    std::printf("  %s %s ±%4.1f%%  %s ±%4.1f%%  %5.2f–%.2f\n", padded(label, 58).c_str(),
+                padded(format_time(last[i].median_ns * scale), 11, true).c_str(),
+                100 * last[i].spread,
+                padded(format_time(last.back().median_ns * scale), 11, true).c_str(),
+                100 * last.back().spread, ratios[i].lo, ratios[i].hi);
   }
   std::fflush(stdout);
 }
@@ -433,8 +443,8 @@ void headless(Goal& goal, int (*program)()) {
 }
 
 void print_goals(const std::vector<const Goal*>& goals) {
-  std::printf("\nGoals: min–max over cases and %d rounds\n  %-52s %15s %10s\n", kRounds, "job",
-              "measured", "goal");
+  std::printf("\nGoals: min–max over cases and %d rounds\n  %s %15s %10s\n", kRounds,
+              padded("job", 60).c_str(), "measured", "goal");
   for (const Goal* g : goals) {
     Range r;
     for (const double v : g->values) r.add(v);
@@ -443,12 +453,21 @@ void print_goals(const std::vector<const Goal*>& goals) {
     std::snprintf(measured, sizeof measured, g->ratio ? "%.2f–%.2f%s" : "%.3f–%.3f%s", r.lo, r.hi,
                   unit);
     std::snprintf(limit, sizeof limit, g->ratio ? "≤ %.1f%s" : "≤ %.2f%s", g->limit, unit);
-    std::printf("  %-52s %15s %12s  %s\n", g->name.c_str(), measured, limit,
-                r.hi <= g->limit ? "met" : "not met");
+    std::printf("  %s %s %s  %s\n", padded(g->name, 60).c_str(), padded(measured, 15, true).c_str(),
+                padded(limit, 10, true).c_str(), r.hi <= g->limit ? "met" : "not met");
   }
 }
 
-int run() {
+// The jobs named on the command line, or all of them.
+int run(const std::vector<std::string>& only) {
+  const auto chosen = [&](const char* job) {
+    return only.empty() || std::find(only.begin(), only.end(), job) != only.end();
+  };
+  for (const std::string& job : only)
+    if (job != "PutSprite16" && job != "LoadPcx16" && job != "LoadPcx256" && job != "Line256" &&
+        job != "PutSprite256" && job != "headless")
+      fail(
+          "usage: bench_limit [PutSprite16|LoadPcx16|LoadPcx256|Line256|PutSprite256|headless]...");
   if (!bench::pin_to_one_core()) fail("cannot pin to one core");
   std::string pattern = (fs::temp_directory_path() / "a000-limit-XXXXXX").string();
   if (!mkdtemp(pattern.data())) fail("cannot make a folder in " + pattern);
@@ -469,20 +488,27 @@ int run() {
       "Every limit draws and reads the same pixels as a000 before it is timed; times are the\n"
       "medians of %d round-robin samples in the last of %d rounds, ratios those of each round.\n",
       kSamples, kRounds);
-  sprites16(put16);
-  loaders16(pcx16, dir);
-  loaders256(pcx256_demo, pcx256_cutter, dir);
-  lines(line);
-  sprites256(put256);
-  std::printf("Headless demonstrations, A000_SPEED=386\n");
-  headless(egademo, egademo::Main);
-  headless(vgademo, vgademo::Main);
-  print_goals({&put16, &pcx16, &pcx256_demo, &pcx256_cutter, &line, &put256, &egademo, &vgademo});
+  if (chosen("PutSprite16")) sprites16(put16);
+  if (chosen("LoadPcx16")) loaders16(pcx16, dir);
+  if (chosen("LoadPcx256")) loaders256(pcx256_demo, pcx256_cutter, dir);
+  if (chosen("Line256")) lines(line);
+  if (chosen("PutSprite256")) sprites256(put256);
+  if (chosen("headless")) {
+    std::printf("Headless demonstrations, A000_SPEED=386\n");
+    headless(egademo, egademo::Main);
+    headless(vgademo, vgademo::Main);
+  }
+  std::vector<const Goal*> measured;
+  for (const Goal* g :
+       {&put16, &pcx16, &pcx256_demo, &pcx256_cutter, &line, &put256, &egademo, &vgademo})
+    if (!g->values.empty()) measured.push_back(g);
+  print_goals(measured);
   return 0;
 }
 
 }  // namespace
 
-int main() {
-  return bench::report_failure("bench_limit", run);
+int main(int argc, char** argv) {
+  const std::vector<std::string> only(argv + 1, argv + argc);
+  return bench::report_failure("bench_limit", [&] { return run(only); });
 }

@@ -79,7 +79,8 @@ inline bool pin_to_one_core() {
 }
 
 // A benchmark's main: run() with what it throws reported as the program's failure.
-inline int report_failure(const char* program, int (*run)()) {
+template <class Run>
+int report_failure(const char* program, Run&& run) {
   try {
     return run();
   } catch (const std::exception& e) {
