@@ -315,7 +315,9 @@ std::vector<std::string> pcx16_pictures(const std::string& dir) {
 
 void loaders16(Goal& goal, const std::string& dir) {
   print_heading("LoadPcx16 onto page 1, with open, read, close and the palette");
-  for (const std::string& file : pcx16_pictures(dir)) {
+  for (const std::string& path : pcx16_pictures(dir)) {
+    // By its name in the current directory, as the programs name their pictures.
+    const std::string file = fs::path(path).filename().string();
     Planar e;
     int driver = bgi::EGA, mode = bgi::EGAHI;
     bgi::initgraph(&driver, &mode, A000_RUN_DIR);
@@ -330,8 +332,7 @@ void loaders16(Goal& goal, const std::string& dir) {
     if (!e.same()) fail(file + ": LoadPcx16 and the limit read different pixels");
     if (std::memcmp(palette, ega::pcx16().Header.Palette, 48) != 0)
       fail(file + ": LoadPcx16 and the limit read different palettes");
-    const std::string name =
-        fs::path(file).filename().string() + " (" + std::to_string(fs::file_size(file)) + " B)";
+    const std::string name = file + " (" + std::to_string(fs::file_size(file)) + " B)";
     measure(name, {{&goal, [&] { ega::LoadPcx16(file, 1); }}}, [&] {
       limit_load_pcx16(file.c_str(), planes, palette);
       bench::keep(planes);
@@ -356,7 +357,8 @@ void loaders256(Goal& demo, Goal& cutter, const std::string& dir) {
     fs::copy_file(fs::path(A000_RUN_DIR) / name, to);
     files.push_back(to);
   }
-  for (const std::string& file : files) {
+  for (const std::string& path : files) {
+    const std::string file = fs::path(path).filename().string();
     Decoded256 limit;
     if (limit_load_pcx256(file.c_str(), limit.pixels.data(), limit.palette.data()) != 0)
       fail(file + ": the limit cannot read it");
@@ -389,8 +391,7 @@ void loaders256(Goal& demo, Goal& cutter, const std::string& dir) {
       if (!std::equal(p.begin(), p.end(), limit.palette.begin()))
         fail(file + ": the cutter's LoadPalette256 and the limit read different palettes");
     }
-    const std::string name =
-        fs::path(file).filename().string() + " (" + std::to_string(fs::file_size(file)) + " B)";
+    const std::string name = file + " (" + std::to_string(fs::file_size(file)) + " B)";
     measure(name,
             {{&demo,
               [&] {
@@ -472,10 +473,16 @@ int run(const std::vector<std::string>& only) {
   std::string pattern = (fs::temp_directory_path() / "a000-limit-XXXXXX").string();
   if (!mkdtemp(pattern.data())) fail("cannot make a folder in " + pattern);
   const std::string dir = pattern;
-  struct Removed {
+  // The pictures are loaded from there, by their names.
+  struct Inside {
     std::string dir;
-    ~Removed() { fs::remove_all(dir); }
-  } removed{dir};
+    fs::path previous = fs::current_path();
+    ~Inside() {
+      fs::current_path(previous);
+      fs::remove_all(dir);
+    }
+  } inside{dir};
+  fs::current_path(dir);
 
   Goal put16{"PutSprite16 (a000 ÷ limit)", "", 2}, pcx16{"LoadPcx16 (a000 ÷ limit)", "", 2},
       pcx256_demo{"LoadPcx256 into a VBlock (a000 ÷ limit)", "into a VBlock", 1.5},
