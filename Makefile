@@ -16,7 +16,7 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   python3 python3-pil python3-numpy \
   emscripten chromium clang libclang-rt-14-dev
 
-.PHONY: all deps bench-deps build test demo bench fuzz fuzz-mutants clean web web-page
+.PHONY: all deps bench-deps build test demo bench bench-limit fuzz fuzz-mutants clean web web-page
 
 all: build
 
@@ -61,8 +61,20 @@ demo: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target a000_demo
 	@if [ -x tools/run-demo ]; then tools/run-demo $(BUILD); else echo "Built in $(BUILD)/run"; fi
 
+# Every benchmark, then bench-limit.
 bench: bench-deps build
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bin/bench_*; do \
+	  if [ -x "$$b" ] && [ "$${b##*/}" != bench_limit ]; then "$$b" || exit 1; fi; done
+	@$(MAKE) --no-print-directory bench-limit
+
+# a000 beside the practical limit of each job, and the goals of whole processes: about
+# 2 minutes, most of it in a window under Xvfb; the page's too (headless Chromium,
+# about 40 s more) once it is built with make web.
+bench-limit: build
+	$(BUILD)/bin/bench_limit
+	/usr/bin/python3 bench/limit/process_goals.py $(BUILD)
+	@if [ -f $(WEB_DIST)/index.html ]; then node bench/web/tab_cpu.mjs $(WEB_DIST); \
+	else echo "The page is not built: make web, then node bench/web/tab_cpu.mjs $(WEB_DIST)"; fi
 
 # The web page: the programs built with emscripten into $(WEB_BUILD), and the page with
 # the demonstrations' files (from the native build's run directory) in $(WEB_DIST).
