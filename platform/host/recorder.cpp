@@ -66,9 +66,9 @@ class GifWriter {
   // size, blank ones wait, kept as their one colour.
   void put(const ShownScreen& screen, int64_t delay_cs) {
     if (!started_ && blank(screen)) {
-      ShownScreen one = screen;
-      one.pixels.resize(1);
-      waiting_.push_back({std::move(one), delay_cs});
+      waiting_.push_back(
+          {{screen.width, screen.height, screen.colours, {screen.pixels[0]}, screen.palette},
+           delay_cs});
       return;
     }
     if (!started_) start(screen);
@@ -80,7 +80,8 @@ class GifWriter {
   void close() {
     if (!started_) {
       assert(!waiting_.empty());
-      start(waiting_.front().screen);
+      const ShownScreen first = waiting_.front().screen;
+      start(first);
     }
     if (!close_file()) throw HostError(path_ + ": cannot write the recording: " + last_error_);
   }
