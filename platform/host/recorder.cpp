@@ -255,6 +255,12 @@ class GifWriter {
     const bool global = bits == global_bits_ &&
                         std::equal(global_.begin(), global_.begin() + (1 << bits), palette.begin());
     ColorMapObject* map = global ? nullptr : colour_map(bits, palette);
+    // giflib keeps a copy of the last local table and forgets it, unfreed, when a frame
+    // has none.
+    if (global && gif_->Image.ColorMap) {
+      GifFreeMapObject(gif_->Image.ColorMap);
+      gif_->Image.ColorMap = nullptr;
+    }
     const int described = EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, map);
     GifFreeMapObject(map);
     check(described);
