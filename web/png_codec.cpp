@@ -32,6 +32,7 @@ enum Info {
   kPhysY,
   kAlpha,
   kAlphaCount,
+  kIndexBits,
   kInfoFields
 };
 
@@ -59,6 +60,7 @@ EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
     if (p.alpha) HEAPU8.set(p.alpha, alpha);
     put(9, alpha);
     put(10, p.alpha ? p.alpha.length : 0);
+    put(11, p.depth);
     return 0;
   } catch (e) {
     const text = String(e && e.message ? e.message : e);
@@ -71,7 +73,7 @@ EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
 
 EM_JS(uint8_t*, page_png_encode,
       (int width, int height, const uint8_t* pixels, const uint8_t* palette, int colours,
-       int phys_x, int phys_y, int* size),
+       int index_bits, int phys_x, int phys_y, int* size),
       {
         const channels = colours ? 1 : 3;
         const picture = {
@@ -79,6 +81,7 @@ EM_JS(uint8_t*, page_png_encode,
           height : height,
           pixels : HEAPU8.slice(pixels, pixels + width * height * channels),
           palette : null,
+          depth : index_bits,
           phys : phys_x ? {x : phys_x, y : phys_y} : null
         };
         if (colours) {
@@ -135,6 +138,7 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   picture.pixels.assign(pixels, pixels + info[kPixelBytes]);
   for (int i = 0; i < info[kColours]; ++i)
     picture.palette.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
+  if (picture.indexed()) picture.index_bits = info[kIndexBits];
   if (info[kHasPhys]) picture.phys = PngPhys{uint32_t(info[kPhysX]), uint32_t(info[kPhysY])};
   picture.alpha.assign(alpha, alpha + info[kAlphaCount]);
   std::free(pixels);
@@ -153,17 +157,21 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
 }
 
 void write_png(const std::string& path, const PngPicture& picture, IfWriteFails if_fails) {
-  const bool sizes_fit = picture.width > 0 && picture.height > 0 && picture.palette.size() <= 256 &&
+  const int bits = picture.index_bits;
+  const bool bits_fit = !picture.indexed() || ((bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
+                                               picture.palette.size() <= size_t(1) << bits);
+  const bool sizes_fit = bits_fit && picture.width > 0 && picture.height > 0 &&
+                         picture.palette.size() <= 256 &&
                          picture.pixels.size() == size_t(picture.width) * size_t(picture.height) *
                                                       (picture.indexed() ? 1 : 3);
   if (!sizes_fit) throw PngError(Cause::other, path + ": cannot write a PNG of mismatched sizes");
   std::vector<uint8_t> palette;
   for (const Rgb8& c : picture.palette) palette.insert(palette.end(), {c.r, c.g, c.b});
   int size = 0;
-  uint8_t* bytes =
-      page_png_encode(picture.width, picture.height, picture.pixels.data(), palette.data(),
-                      int(picture.palette.size()), picture.phys ? int(picture.phys->x) : 0,
-                      picture.phys ? int(picture.phys->y) : 0, &size);
+  uint8_t* bytes = page_png_encode(picture.width, picture.height, picture.pixels.data(),
+                                   palette.data(), int(picture.palette.size()), picture.index_bits,
+                                   picture.phys ? int(picture.phys->x) : 0,
+                                   picture.phys ? int(picture.phys->y) : 0, &size);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     std::free(bytes);

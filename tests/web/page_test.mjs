@@ -144,6 +144,31 @@ await check('vgademo: the canvas at a scripted snapshot is the headless snapshot
   assert.deepEqual(web.resolution, native.png.resolution);
 });
 
+await check('egademo: the page writes a snapshot as headless does, 4 bits a pixel', async (page) => {
+  // At 2 s the heart pulses over the first picture.
+  const script = '2 snap shot.png\n2.2 key Escape\n';
+  const env = { A000_SEED: '7', A000_TICKS: '524288', A000_SCRIPT: 'script.txt' };
+  const dir = folder('egademo');
+  writeFileSync(join(dir, 'script.txt'), script);
+  runNative('egademo', [], dir, env);
+  const native = decode(readFileSync(join(dir, 'shot.png')));
+  assert.equal(native.depth, 4, 'the headless snapshot of 16 colours');
+  const code = await page.evaluate(
+    ([env, script]) => window.a000.run('egademo', [], env, { 'script.txt': script }),
+    [env, script],
+  );
+  assert.equal(code, 1, 'Escape ends egademo with "By!" and exit code 1');
+  const written = await page.evaluate(async () => {
+    const a = [...document.querySelectorAll('#files a')].find((l) => l.textContent === 'shot.png');
+    return Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer()));
+  });
+  const web = decode(new Uint8Array(written));
+  assert.equal(web.depth, 4, "the page's snapshot of 16 colours");
+  assert.deepEqual(Array.from(web.data), Array.from(native.data));
+  assert.deepEqual(web.palette, native.palette);
+  assert.deepEqual(web.resolution, native.resolution);
+});
+
 // Drops a file on the page and presses a cutter's button.
 async function dropAndCut(page, name, bytes, cutter) {
   const transfer = await page.evaluateHandle(

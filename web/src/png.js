@@ -71,7 +71,7 @@ export function decode(bytes) {
   const alpha = alphaOf(p);
   if (p.palette) {
     const pixels = unpackIndices(p.data, p.width, p.height, p.depth);
-    return { width: p.width, height: p.height, pixels, palette: p.palette, phys, alpha };
+    return { width: p.width, height: p.height, pixels, palette: p.palette, depth: p.depth, phys, alpha };
   }
   return { width: p.width, height: p.height, pixels: toRgb(p), palette: null, phys, alpha };
 }
@@ -105,10 +105,26 @@ function physChunk(x, y) {
   return chunk;
 }
 
+// Packs one index a byte into rows of 1-, 2- or 4-bit indices, each row whole bytes.
+function packIndices(pixels, width, height, depth) {
+  if (depth === 8) return pixels;
+  const rowBytes = Math.ceil((width * depth) / 8);
+  const perByte = 8 / depth;
+  const out = new Uint8Array(rowBytes * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const shift = 8 - depth * (1 + (x % perByte));
+      out[y * rowBytes + Math.floor(x / perByte)] |= pixels[y * width + x] << shift;
+    }
+  }
+  return out;
+}
+
 export function encode(picture) {
   const image = picture.palette
-    ? { width: picture.width, height: picture.height, data: picture.pixels, depth: 8, channels: 1,
-        palette: picture.palette }
+    ? { width: picture.width, height: picture.height, channels: 1, palette: picture.palette,
+        depth: picture.depth,
+        data: packIndices(picture.pixels, picture.width, picture.height, picture.depth) }
     : { width: picture.width, height: picture.height, data: picture.pixels, depth: 8, channels: 3 };
   const png = encodePng(image);
   if (!picture.phys) return png;
