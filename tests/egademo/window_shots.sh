@@ -7,16 +7,12 @@
 #   usage: window_shots.sh EGADEMO FOLDER OUT
 set -eu
 prog=$1 folder=$2 out=$3
+window_of=$(cd "$(dirname "$0")/.." && pwd)/window-of
 cd "$folder"
 A000_DISPLAY=window "$prog" > "$out/stdout.txt" 2> "$out/stderr.txt" &
 pid=$!
 trap 'kill -INT $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
-win=
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^egademo$' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-  sleep 0.05
-done
-[ -n "$win" ] || { echo "no egademo window" >&2; exit 1; }
+win=$("$window_of" "$pid")
 # The window shows the 640x350 screen stretched to its own size.
 read -r width height < <(xdotool getwindowgeometry --shell "$win" |
   awk -F= '/^WIDTH/ {w = $2} /^HEIGHT/ {h = $2} END {print w, h}')
