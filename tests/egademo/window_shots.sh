@@ -22,7 +22,10 @@ for i in $(seq 1 8); do
   xwd -root -silent > "$out/heart_$i.xwd"
   sleep 0.1
 done
-xdotool key --window "$win" a
+# Keys go to the focused window through the server, as a keyboard's do: one sent to
+# the window itself fails when the program has closed the window on the press (as
+# Escape makes it) before the release comes.
+xdotool windowfocus --sync "$win" key a
 sleep 0.5
 xdotool mousemove --window "$win" $(to_window 160 100)
 sleep 0.5
@@ -30,7 +33,7 @@ xwd -root -silent > "$out/pointer_1.xwd"
 xdotool mousemove --window "$win" $(to_window 480 250)
 sleep 0.5
 xwd -root -silent > "$out/pointer_2.xwd"
-xdotool key --window "$win" Escape
+xdotool key Escape
 code=0
 wait "$pid" || code=$?
 trap - EXIT

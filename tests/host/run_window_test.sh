@@ -24,7 +24,9 @@ for _ in $(seq 40); do
   fi
 done
 cat "$work/check"
-# Escape ends the program; the window closes cleanly.
-xdotool key --window "$win" Escape
+# Escape ends the program; the window closes cleanly. The key goes to the focused
+# window through the server, as a keyboard's does: one sent to the window itself
+# fails when the program has closed the window on the press before the release comes.
+xdotool windowfocus --sync "$win" key Escape
 wait "$pid" || true
 exit $status
