@@ -27,7 +27,7 @@ int run_program(int argc, char** argv, std::string_view title,
   std::unique_ptr<Host> host;
   try {
     settings = settings_from_env();
-    std::vector<ScriptEvent> script = load_script_setting(settings.script);
+    ScriptPlayer script = load_script_setting(settings.script);
     const bool want_window =
         settings.display ? *settings.display == DisplayKind::Window : display_available();
     std::unique_ptr<Window> window;

@@ -40,7 +40,8 @@ struct SettingsError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads every A000_* variable; a bad value throws SettingsError.
+// Reads every A000_* variable (one set empty counts as unset); a bad value throws
+// SettingsError.
 Settings settings_from_env();
 // What a program's run takes from the wall clock where no variable set it: the
 // random seed, and in a window the tick count of the time of day.

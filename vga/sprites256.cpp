@@ -93,18 +93,21 @@ void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
   if (right >= W) w -= right - W;
   if (bottom >= H) h -= bottom - H;
 
-  uint32_t from = kSizesBytes + uint32_t(cutTop * w0 + cutLeft);
+  // Offsets and spans in unsigned 32 bits: a sprite of 65535 x 65535 cut by 32768
+  // rows and columns starts past what an int holds.
+  uint32_t from = kSizesBytes + uint32_t(cutTop) * uint32_t(w0) + uint32_t(cutLeft);
   pc::FarPtr to = target + uint16_t(y * W + x);
   // Sprite and target area in plain memory: the rows are drawn on the host bytes,
   // and every byte read and every pixel written is charged at once.
-  const uint32_t source_span = uint32_t((h - 1) * w0 + w), target_span = uint32_t((h - 1) * W + w);
+  const uint32_t source_span = uint32_t(h - 1) * uint32_t(w0) + uint32_t(w),
+                 target_span = uint32_t(h - 1) * uint32_t(W) + uint32_t(w);
   const pc::Machine::LinearRun sprite = pc::linear_run(FarByte256(s, from), source_span);
   const pc::Machine::LinearRun dest = pc::linear_run(to, target_span);
   if (sprite.bytes && dest.bytes) {
     uint64_t written = 0;
     for (int32_t row = 0; row < h; ++row) {
-      const uint8_t* in = sprite.bytes + row * w0;
-      uint8_t* out = dest.bytes + row * W;
+      const uint8_t* in = sprite.bytes + size_t(row) * size_t(w0);
+      uint8_t* out = dest.bytes + size_t(row) * size_t(W);
       uint32_t row_written = 0;
       for (int32_t i = 0; i < w; ++i) {
         const uint8_t c = in[i];

@@ -21,7 +21,7 @@ int run_program(int argc, char** argv, std::string_view,
   std::unique_ptr<WebHost> host;
   try {
     settings = settings_from_env();
-    std::vector<ScriptEvent> script = load_script_setting(settings.script);
+    ScriptPlayer script = load_script_setting(settings.script);
     // The canvas is a window: the tick count starts at the time of day.
     fill_from_wall_clock(settings, true);
     host = std::make_unique<WebHost>(std::move(script), settings.max_speed);

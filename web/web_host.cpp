@@ -31,7 +31,7 @@ constexpr double kTurnEveryMs = 50;
 
 }  // namespace
 
-WebHost::WebHost(std::vector<ScriptEvent> script, bool full_speed)
+WebHost::WebHost(ScriptPlayer script, bool full_speed)
     : script_(std::move(script)), full_speed_(full_speed) {}
 
 void WebHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
@@ -40,15 +40,14 @@ void WebHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) 
   pace(now_ns);
 }
 
-void WebHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
-  while (script_pos_ < script_.size() && script_[script_pos_].time_ns <= now_ns)
-    out.push_back(script_[script_pos_++].event);
+void WebHost::take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) {
+  script_.take(now_ns, screen, out);
   out.insert(out.end(), polled_.begin(), polled_.end());
   polled_.clear();
 }
 
 uint64_t WebHost::next_input_ns() const {
-  return script_pos_ < script_.size() ? script_[script_pos_].time_ns : UINT64_MAX;
+  return script_.next_ns();
 }
 
 void WebHost::idle() {
@@ -60,7 +59,8 @@ void WebHost::snapshot(const std::string& path, const ShownScreen& screen) {
   page_file_written(path.c_str());
 }
 
-void WebHost::end_of_run(const ShownScreen& screen, uint64_t) {
+void WebHost::end_of_run(const ShownScreen& screen, uint64_t now_ns) {
+  script_.end(now_ns);
   draw(screen);
 }
 

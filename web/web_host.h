@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/script.h"
 
 namespace pc {
 
 class WebHost final : public Host {
  public:
-  WebHost(std::vector<ScriptEvent> script, bool full_speed);
+  WebHost(ScriptPlayer script, bool full_speed);
 
   bool wants_frames() const override { return true; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
-  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
+  void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
   uint64_t next_input_ns() const override;
   bool paced() const override { return true; }
   void idle() override;
@@ -37,8 +38,7 @@ class WebHost final : public Host {
   void pace(uint64_t now_ns);
   void sleep_ms(double ms);
 
-  std::vector<ScriptEvent> script_;
-  size_t script_pos_ = 0;
+  ScriptPlayer script_;
   bool full_speed_;
   std::vector<InputEvent> polled_;
   std::vector<uint8_t> rgba_;

@@ -17,7 +17,7 @@ const { chromium } = require('playwright-core');
 const sirv = require('sirv');
 
 const dist = process.argv[2] ?? join(webDir, 'dist');
-const browserPath = process.env.A000_CHROMIUM ??
+const browserPath = process.env.A000_CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
 
 const server = createServer(sirv(dist, { dev: true }));

@@ -14,18 +14,18 @@
 
 #include "platform/host.h"
 #include "platform/host/recorder.h"
+#include "platform/host/script.h"
 #include "platform/host/window.h"
 
 namespace pc {
 
 class HeadlessHost : public Host {
  public:
-  explicit HeadlessHost(std::vector<ScriptEvent> script = {},
-                        std::unique_ptr<Recorder> recorder = nullptr);
+  explicit HeadlessHost(ScriptPlayer script = {}, std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return recorder_ != nullptr; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
-  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
+  void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
   uint64_t next_input_ns() const override;
   bool paced() const override { return false; }
   void idle() override {}
@@ -33,20 +33,19 @@ class HeadlessHost : public Host {
   void end_of_run(const ShownScreen& screen, uint64_t now_ns) override;
 
  private:
-  std::vector<ScriptEvent> script_;
-  size_t script_pos_ = 0;
+  ScriptPlayer script_;
   std::unique_ptr<Recorder> recorder_;
 };
 
 class WindowHost final : public HeadlessHost {
  public:
   // full_speed: no pacing to real time (A000_SPEED=max).
-  WindowHost(std::unique_ptr<Window> window, bool full_speed, std::vector<ScriptEvent> script = {},
+  WindowHost(std::unique_ptr<Window> window, bool full_speed, ScriptPlayer script = {},
              std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return true; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
-  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
+  void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
   bool paced() const override { return true; }
   void idle() override;
 

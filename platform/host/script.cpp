@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -229,6 +231,7 @@ std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view fi
              p.quoted(previous_time) + ")");
     previous_time = time_word;
 
+    e.text = std::string(trim(rest));
     std::string_view verb = next_word(rest);
     if (verb.empty()) p.fail("missing event after the time (key, mouse, button or snap)");
     if (verb == "key") {
@@ -276,10 +279,56 @@ std::vector<ScriptEvent> load_script(const std::string& path) {
   return parse_script(text, path);
 }
 
-std::vector<ScriptEvent> load_script_setting(const std::string& path) {
+ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events, std::string name, Say say)
+    : events_(std::move(events)), name_(std::move(name)), say_(std::move(say)) {
+  if (!say_) say_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+}
+
+void ScriptPlayer::take(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) {
+  while (next_ < events_.size() && events_[next_].time_ns <= now_ns)
+    out.push_back(on_screen(events_[next_++], screen));
+}
+
+uint64_t ScriptPlayer::next_ns() const {
+  return next_ < events_.size() ? events_[next_].time_ns : UINT64_MAX;
+}
+
+InputEvent ScriptPlayer::on_screen(const ScriptEvent& e, ScreenSize screen) const {
+  InputEvent event = e.event;
+  if (event.kind != InputEvent::Kind::MouseMove || screen.width <= 0 || screen.height <= 0)
+    return event;
+  event.x = std::clamp(event.x, 0, screen.width - 1);
+  event.y = std::clamp(event.y, 0, screen.height - 1);
+  if (event.x != e.event.x || event.y != e.event.y) {
+    std::ostringstream line;
+    line << name_ << ':' << e.line << ": mouse " << e.event.x << ' ' << e.event.y
+         << " is outside the " << screen.width << "×" << screen.height << " screen; moved to "
+         << event.x << ' ' << event.y;
+    say_(line.str());
+  }
+  return event;
+}
+
+void ScriptPlayer::end(uint64_t now_ns) {
+  const size_t left = events_.size() - next_;
+  if (left == 0) return;
+  char ended[32];
+  std::snprintf(ended, sizeof ended, "%.2f s", double(now_ns) / 1e9);
+  std::ostringstream line;
+  line << name_ << ": " << left << (left == 1 ? " event" : " events") << " after the run ended at "
+       << ended << (left == 1 ? " was" : " were") << " not used: ";
+  for (size_t i = next_; i < events_.size(); ++i)
+    line << (i == next_ ? "" : ", ") << "line " << events_[i].line << " (" << events_[i].text
+         << ')';
+  say_(line.str());
+  next_ = events_.size();
+}
+
+ScriptPlayer load_script_setting(const std::string& path) {
   if (path.empty()) return {};
+  const std::string name = "A000_SCRIPT=" + path;
   try {
-    return load_script(path);
+    return ScriptPlayer(load_script(path), name);
   } catch (const ScriptError& e) {
     throw ScriptError(std::string("A000_SCRIPT=") + e.what());
   }

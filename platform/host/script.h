@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/screen.h"
 
 namespace pc {
 
@@ -36,9 +38,37 @@ struct ScriptError : std::runtime_error {
 
 std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view file_name);
 std::vector<ScriptEvent> load_script(const std::string& path);  // also fails on unreadable file
+
+// Plays a script for a host: hands out its events as they fall due, each once. A
+// mouse position off the screen of the current mode is moved to the screen's edge,
+// and a line says so; at the end of the run one line lists the events the run never
+// reached. Both lines start with the script's name, "A000_SCRIPT=s.txt", and go to
+// `say` (standard error unless a test asks otherwise).
+class ScriptPlayer {
+ public:
+  using Say = std::function<void(const std::string& line)>;
+
+  ScriptPlayer() : ScriptPlayer({}, {}) {}
+  ScriptPlayer(std::vector<ScriptEvent> events, std::string name, Say say = {});
+
+  void take(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out);
+  // When the next event falls due, or UINT64_MAX when none is left.
+  uint64_t next_ns() const;
+  // The run ended at now_ns: tells of the events left, if any.
+  void end(uint64_t now_ns);
+
+ private:
+  InputEvent on_screen(const ScriptEvent& e, ScreenSize screen) const;
+
+  std::vector<ScriptEvent> events_;
+  size_t next_ = 0;
+  std::string name_;
+  Say say_;
+};
+
 // The script A000_SCRIPT names (none when it is unset); a ScriptError's message starts
 // with the variable, so the user learns where the path came from.
-std::vector<ScriptEvent> load_script_setting(const std::string& path);
+ScriptPlayer load_script_setting(const std::string& path);
 
 // A key name ("Escape", "F5", "a", "65") as the BIOS buffers it.
 std::optional<KeyStroke> key_from_name(std::string_view name);

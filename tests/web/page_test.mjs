@@ -10,7 +10,7 @@
 // node page_test.mjs DIST BIN RUN_DIR WORK; exit code 77 (skipped) with the reason
 // when no Chromium is found (A000_CHROMIUM names one, else chromium on PATH).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { accessSync, constants, copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync,
   writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -53,16 +53,19 @@ function folder(name) {
   return dir;
 }
 
+// The native program sees none of the caller's A000_* settings, as the page's run does
+// not; what it wrote to standard error is returned. Its exit code is the program's
+// business, not a fault.
 function runNative(program, args, cwd, env) {
-  try {
-    execFileSync(join(bin, program), args, {
-      cwd,
-      env: { ...process.env, A000_DISPLAY: 'none', ...env },
-      stdio: 'pipe',
-    });
-  } catch (e) {
-    if (e.status === null) throw e; // the exit code is the program's business, not a fault
-  }
+  const own = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('A000_')));
+  const r = spawnSync(join(bin, program), args, {
+    cwd,
+    env: { ...own, A000_DISPLAY: 'none', ...env },
+    encoding: 'utf8',
+  });
+  if (r.error) throw r.error;
+  if (r.status === null) throw new Error(`${program} ended by ${r.signal}`);
+  return r.stderr;
 }
 
 // Colour numbers and palette of an indexed PNG as RGBA bytes.
@@ -107,12 +110,13 @@ async function check(name, body) {
 }
 
 await check('vgademo: the canvas at a scripted snapshot is the headless snapshot', async (page) => {
-  // At 5 s the lines bounce over the faded-in picture.
-  const script = '5 snap shot.png\n5.2 key Escape\n';
+  // At 5 s the lines bounce over the faded-in picture; the run ends before line 3.
+  const script = '5 snap shot.png\n5.2 key Escape\n9 snap late.png\n';
   const env = { A000_SEED: '7', A000_TICKS: '524288', A000_SCRIPT: 'script.txt' };
   const dir = folder('vgademo');
   writeFileSync(join(dir, 'script.txt'), script);
-  runNative('vgademo', [], dir, env);
+  const said = runNative('vgademo', [], dir, env);
+  assert.match(said, /^A000_SCRIPT=script\.txt: 1 event after the run ended at \d+\.\d\d s was not used: line 3 \(snap late\.png\)\n$/);
   const native = pngToRgba(readFileSync(join(dir, 'shot.png')));
 
   await page.evaluate(() => {
@@ -128,6 +132,7 @@ await check('vgademo: the canvas at a scripted snapshot is the headless snapshot
     [env, script],
   );
   assert.equal(code, 1, 'Escape ends vgademo with "By!" and exit code 1');
+  assert.ok((await page.textContent('#messages')).includes(said.trim()), 'the page tells of line 3 as the program does');
   const shot = await page.evaluate(() => window.shots['shot.png']);
   assert.equal(shot.width, native.png.width);
   assert.equal(shot.height, native.png.height);
