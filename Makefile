@@ -1,4 +1,5 @@
 # a000: make demo | make test | make deps | make | make bench | make web | make fuzz
+#       | make fuzz-mutants
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -15,7 +16,7 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   python3 python3-pil python3-numpy \
   emscripten chromium clang libclang-rt-14-dev
 
-.PHONY: all deps bench-deps build test demo bench fuzz clean web web-page
+.PHONY: all deps bench-deps build test demo bench bench-limit fuzz fuzz-mutants clean web web-page
 
 all: build
 
@@ -60,8 +61,20 @@ demo: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target a000_demo
 	@if [ -x tools/run-demo ]; then tools/run-demo $(BUILD); else echo "Built in $(BUILD)/run"; fi
 
+# Every benchmark, then bench-limit.
 bench: bench-deps build
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bin/bench_*; do \
+	  if [ -x "$$b" ] && [ "$${b##*/}" != bench_limit ]; then "$$b" || exit 1; fi; done
+	@$(MAKE) --no-print-directory bench-limit
+
+# a000 beside the practical limit of each job, and the goals of whole processes: about
+# 2 minutes, most of it in a window under Xvfb; the page's too (headless Chromium,
+# about 40 s more) once it is built with make web.
+bench-limit: build
+	$(BUILD)/bin/bench_limit
+	/usr/bin/python3 bench/limit/process_goals.py $(BUILD)
+	@if [ -f $(WEB_DIST)/index.html ]; then node bench/web/tab_cpu.mjs $(WEB_DIST); \
+	else echo "The page is not built: make web, then node bench/web/tab_cpu.mjs $(WEB_DIST)"; fi
 
 # The web page: the programs built with emscripten into $(WEB_BUILD), and the page with
 # the demonstrations' files (from the native build's run directory) in $(WEB_DIST).
@@ -83,13 +96,21 @@ web/node_modules/.package-lock.json: web/package-lock.json
 # The page alone, over a native build that is already there (the browser test's step).
 web-page: $(WEB_BUILD)/CMakeCache.txt web/node_modules/.package-lock.json
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) \
-	  --target egademo vgademo framecut16 framecut256 sheet2pcx
+	  --target egademo vgademo framecut16 framecut256 sheet2pcx contactsheet
 	node web/build.mjs $(WEB_BUILD)/bin $(BUILD)/run $(WEB_DIST)
 
 # Every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS side by side, in a clang build of
 # its own; prints a table of executions, speed, coverage and findings.
 fuzz: deps
 	fuzz/run-fuzz --configure . --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS)
+
+# The check that the fuzz targets see wrong pictures: each planted fault of
+# fuzz/mutants/ built in turn into a copy of the source, and each target that runs its
+# code given MUTANT_SECONDS to find it; prints a table, fails on a fault missed.
+MUTANT_SECONDS ?= 60
+fuzz-mutants: deps
+	fuzz/run-fuzz --mutants --configure . --build $(FUZZ_BUILD) --seconds $(MUTANT_SECONDS) \
+	  --jobs $(FUZZ_JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -64,6 +64,7 @@ std::vector<png_bytep> row_pointers(const uint8_t* data, size_t row_bytes, size_
 struct Header {
   png_uint_32 width = 0, height = 0;
   bool indexed = false;
+  int index_bits = 8;
   int palette_size = 0;
   int alpha_entries = 0;  // of the palette's tRNS chunk
   bool has_phys = false;
@@ -84,6 +85,7 @@ bool read_header(const PngRead& p, std::FILE* file, const PngReadLimits& limits,
   int unit = 0;
   h.has_phys = png_get_pHYs(p.png, p.info, &h.phys_x, &h.phys_y, &unit) != 0;
   if (h.indexed) {
+    h.index_bits = png_get_bit_depth(p.png, p.info);
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(p.png, p.info, &entries, &count) == PNG_INFO_PLTE) {
@@ -134,7 +136,8 @@ void flush_file(png_structp png) {
 bool write_stages(const PngWrite& p, std::FILE* file, const PngPicture& picture, png_bytepp rows) {
   if (setjmp(png_jmpbuf(p.png))) return false;
   png_set_write_fn(p.png, file, write_to_file, flush_file);
-  png_set_IHDR(p.png, p.info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+  png_set_IHDR(p.png, p.info, png_uint_32(picture.width), png_uint_32(picture.height),
+               picture.indexed() ? picture.index_bits : 8,
                picture.indexed()       ? PNG_COLOR_TYPE_PALETTE
                : picture.alpha.empty() ? PNG_COLOR_TYPE_RGB
                                        : PNG_COLOR_TYPE_RGB_ALPHA,
@@ -152,6 +155,8 @@ bool write_stages(const PngWrite& p, std::FILE* file, const PngPicture& picture,
   if (picture.phys)
     png_set_pHYs(p.png, p.info, picture.phys->x, picture.phys->y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(p.png, p.info);
+  // The rows hold one index a byte, packed here when fewer bits are written.
+  if (picture.indexed() && picture.index_bits < 8) png_set_packing(p.png);
   png_write_image(p.png, rows);
   png_write_end(p.png, nullptr);
   return true;
@@ -167,9 +172,23 @@ std::optional<std::string> picture_fault(const PngPicture& picture) {
   if (picture.width < 1 || picture.height < 1) return "a " + size + " picture";
   if (picture.palette.size() > 256)
     return "a palette of " + std::to_string(picture.palette.size()) + " colours";
+  if (picture.indexed()) {
+    const int bits = picture.index_bits;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
+      return "a picture of " + std::to_string(bits) + " bits a pixel";
+    if (picture.palette.size() > size_t(1) << bits)
+      return "a palette of " + std::to_string(picture.palette.size()) + " colours in " +
+             std::to_string(bits) + " bits";
+  }
   const size_t bytes = size_t(picture.width) * size_t(picture.height) * bytes_per_pixel(picture);
   if (picture.pixels.size() != bytes)
     return "a " + size + " picture from " + std::to_string(picture.pixels.size()) + " bytes";
+  if (picture.indexed() && picture.index_bits < 8) {
+    const uint8_t top = *std::max_element(picture.pixels.begin(), picture.pixels.end());
+    if (top >> picture.index_bits)
+      return "a picture of " + std::to_string(picture.index_bits) + " bits a pixel with index " +
+             std::to_string(top);
+  }
   // A palette's tRNS chunk may stop short: the entries after it are opaque.
   const bool alpha_fits = picture.indexed()
                               ? picture.alpha.size() <= picture.palette.size()
@@ -207,6 +226,7 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   picture.width = int(h.width);
   picture.height = int(h.height);
   picture.palette.assign(palette, palette + h.palette_size);
+  if (h.indexed) picture.index_bits = h.index_bits;
   if (h.has_phys) picture.phys = PngPhys{h.phys_x, h.phys_y};
   if (h.alpha_entries > 0) {
     picture.alpha.assign(alpha, alpha + h.alpha_entries);

@@ -35,6 +35,9 @@ struct PngPicture {
   // per palette entry as read (the tRNS chunk, entries past it opaque; written, it may
   // stop short). Truecolour: one per pixel, kept only when some pixel is not opaque.
   std::vector<uint8_t> alpha{};
+  // An indexed picture's bits a pixel in the file, 1, 2, 4 or 8: as read, and as
+  // written, so that every pixel value must fit in them.
+  int index_bits = 8;
 
   bool indexed() const { return !palette.empty(); }
   friend bool operator==(const PngPicture&, const PngPicture&) = default;
@@ -59,7 +62,7 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits);
 
 enum class IfWriteFails { keep_file, remove_file };
 
-// An 8-bit indexed PNG when the picture has a palette, otherwise an 8-bit RGB one,
+// An indexed PNG of index_bits when the picture has a palette, otherwise an 8-bit RGB one,
 // with a pHYs chunk when `phys` is set. With remove_file, a file left half-written is
 // removed, but only if it is a file of its own: never a device or pipe named as the
 // path. Throws PngError, also for a picture whose sizes do not add up.

@@ -118,7 +118,10 @@ void RestoreRect16(int16_t X, int16_t Y, pc::FarPtr buf) {
 
 uint32_t RectSize16(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   const uint16_t w = byte_columns(X1, X2);
-  return uint16_t(4 + 4 * w * uint16_t(Y2 - Y1 + 2));
+  // The size wraps in 16 bits, as the system forms it: (0, 0, 639, 409) gives 452.
+  // The product is taken in unsigned 32 bits, which wraps to the same low 16 bits
+  // where an int would overflow (corners off the page give up to 65535 columns).
+  return uint16_t(4u + 4u * w * uint16_t(Y2 - Y1 + 2));
 }
 
 }  // namespace ega

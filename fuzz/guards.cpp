@@ -73,9 +73,8 @@ Outcome read(const Guards& guards, const std::function<void()>& calls,
 std::string registers_not_at_rest(uint8_t map_mask) {
   const pc::Adapter& a = pc::machine().adapter;
   const uint8_t seq_mask = a.seq[pc::seq::kMapMask];
-  const uint8_t mask = map_mask == 0x0F ? uint8_t(seq_mask & 0x0F) : seq_mask;
   const auto& gc = a.gc.reg;
-  if (mask != map_mask) return "map mask " + std::to_string(seq_mask);
+  if (seq_mask != map_mask) return "map mask " + std::to_string(seq_mask);
   if (gc[pc::gc::kBitMask] != 0xFF) return "bit mask " + std::to_string(gc[pc::gc::kBitMask]);
   if (gc[pc::gc::kDataRotate] != 0) return "data rotate " + std::to_string(gc[pc::gc::kDataRotate]);
   if (gc[pc::gc::kEnableSetReset] != 0) return "set/reset enabled";

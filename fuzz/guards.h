@@ -49,7 +49,7 @@ Outcome read(const Guards& guards, const std::function<void()>& calls,
 
 // "" when the EGA registers are as every routine leaves them: write mode 0, read
 // mode 0, rotate 0 with the replace function, set/reset off, bit mask FFh and the
-// given map mask (its plane bits when map_mask is 0Fh); else what is not.
+// given map mask, exactly; else what is not.
 std::string registers_not_at_rest(uint8_t map_mask = 0xFF);
 
 }  // namespace guarded

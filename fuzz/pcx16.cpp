@@ -1,24 +1,27 @@
-// LoadPcx16 onto page 0 or 1. The loader reads through one buffer as large as the
-// heap's largest block, so the heap is shaped first: its largest free block is a hole
-// between guards, of a size the first byte chooses (down to the heap's 8 bytes), and
-// every other free byte is taken. The first byte also chooses the page.
+// LoadPcx16 onto page 0 or 1, compared with a second decoding of the same file. The
+// loader reads through one buffer as large as the heap's largest block, so the heap is
+// shaped first: its largest free block is a hole between guards of a size that the
+// second and third bytes choose (every multiple of 8 from 8 to 65528 bytes), and no
+// other byte of the heap is free. The first byte chooses the page.
+//
+// After the load all of video memory (both pages, the rows past the visible ones), the
+// whole DAC and the attribute palette must be what the reference decoding makes of
+// the picture, and the registers at rest with the map mask at exactly 0Fh.
 #include "ega/pcx16.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <vector>
 
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
+#include "fuzz/reference/reference.h"
 #include "fuzz/target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
-  const uint8_t choice = in.take();
-  const uint8_t page = choice & 1;
-  constexpr std::array<uint16_t, 8> kHoles{8, 40, 136, 1000, 2500, 4000, 30000, pc::kMaxBlockBytes};
-  const uint16_t hole = kHoles[choice / 2 % kHoles.size()];
+  const uint8_t page = in.take() & 1;
+  const uint16_t choice = in.take_word();
+  const uint32_t hole = 8 * (1 + choice % (pc::kMaxBlockBytes / 8));
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "PICTURE.PCX");
   // The palette goes through the BGI, which the program starts with its driver file.
@@ -31,21 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bgi::initgraph(&driver, &mode, fuzz::scratch_dir().c_str());
   if (driver != bgi::EGA) fuzz::finding("initgraph failed with " + std::to_string(driver));
 
+  // The hole is taken between guards while the rest of the heap is taken too, then
+  // given back: the only free block left.
   guarded::Guards g;
   g.add();
-  g.hole(hole);
-  // The rest of the heap in blocks, until the hole is its largest free block.
-  while (pc::maxavail() > hole) pc::getmem(std::min(pc::maxavail(), pc::kMaxBlockBytes));
+  const pc::FarPtr in_hole = pc::getmem(hole);
+  g.add();
+  while (pc::maxavail() > 0) pc::getmem(std::min(pc::maxavail(), pc::kMaxBlockBytes));
+  pc::freemem(in_hole, hole);
 
-  // Every plane byte of both pages different from its neighbours, so that a stray
-  // write shows, the rows past 349 and the other page included.
-  static const std::vector<uint32_t> before = [] {
-    std::vector<uint32_t> v(65536);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = uint32_t(i * 0x9E3779B9u);
-    return v;
-  }();
   pc::Adapter& a = pc::machine().adapter;
-  std::copy(before.begin(), before.end(), a.planes.begin());
+  std::copy(fuzz::planes_pattern().begin(), fuzz::planes_pattern().end(), a.planes.begin());
+  const auto attr_before = a.attr;
+  static reference::Planes planes;
+  planes = fuzz::planes_pattern();
+  reference::Dac dac = a.dac;
+  reference::load_pcx16(in.rest(), page, planes, dac);
+
   fuzz::judge(guarded::read(
       g, [&] { ega::LoadPcx16(path, page); },
       [&](guarded::Outcome& o) {
@@ -53,11 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           o.fault = "registers not at rest: " + off;
         else if (a.gc.reg[pc::gc::kReadMapSelect] != 0)
           o.fault = "read map " + std::to_string(a.gc.reg[pc::gc::kReadMapSelect]);
-        // Only the page's 350 rows of 80 bytes may change.
-        const size_t from = size_t(page) * 0x8000, to = from + 350 * 80;
-        if (std::memcmp(before.data(), a.planes.data(), from * 4) != 0 ||
-            std::memcmp(before.data() + to, a.planes.data() + to, (before.size() - to) * 4) != 0)
-          o.fault = "wrote off the page";
+        else if (const std::string d =
+                     reference::planes_differ(planes, a.planes.data(), 0, reference::kAddresses);
+                 !d.empty())
+          o.fault = "the picture differs: " + d;
+        else if (const std::string c = reference::dac_differs(dac, a.dac); !c.empty())
+          o.fault = "the colours differ: " + c;
+        else if (a.attr != attr_before)
+          o.fault = "the attribute palette changed";
       }));
   return 0;
 }

@@ -1,18 +1,26 @@
 // LoadSprites256, then every sprite of the set drawn at places on and off the target:
 // each edge of the target, and one pixel inside and outside it, in both directions.
-// The first byte chooses the target (the screen, or a VBlock of an odd size between
-// guards), the second how the places across and down are paired.
+// Compared with the reference reading of the file: the program ends with the line the
+// reference expects, or the set holds the file's records, and after the drawing the
+// target and the rest of the screen's memory are what the reference drawing makes of
+// them, byte for byte.
+//
+// Choices: bytes 0-3 the target (the screen, or a block of any size between guards),
+// byte 4 how the places across and down are paired.
 #include "vga/sprites256.h"
 
 #include <algorithm>
 #include <array>
-#include <utility>
+#include <cstring>
 
+#include "fuzz/reference/reference.h"
 #include "fuzz/target.h"
 #include "fuzz/vga_target.h"
 #include "vga/screen256.h"
 
 namespace {
+
+constexpr uint32_t kLargestBlock = pc::kMaxBlockBytes;
 
 // Places of a sprite `s` long on a target `t` long: wholly out, one pixel in, flush,
 // one pixel out, and the extremes of the coordinate.
@@ -22,56 +30,77 @@ std::array<int16_t, 11> places(int32_t s, int32_t t) {
           c(t - s), c(t - s + 1), c(t - 1), c(t), c(32767)};
 }
 
-// A sprite drawn as the package draws it; in the fuzz build's own check that its
-// guards see a stray pixel, on a target one row taller than it is, as a clip that
-// lets the row below the target's bottom edge through would draw it.
-void put(pc::FarPtr s, int16_t x, int16_t y) {
-#ifdef A000_FUZZ_BROKEN_CLIP
-  uint16_t& height = vga::screen256().TargetHeight;
-  ++height;
-  vga::PutSprite256(s, x, y);
-  --height;
-#else
-  vga::PutSprite256(s, x, y);
-#endif
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
-  constexpr std::array<std::pair<uint16_t, uint16_t>, 6> kTargets{
-      {{0, 0}, {1, 1}, {16, 12}, {7, 33}, {320, 3}, {255, 255}}};  // 0 x 0: the screen
-  const uint16_t t = in.take() % kTargets.size();
-  const uint16_t w = kTargets[t].first, h = kTargets[t].second;
+  const fuzz::TargetSize t = fuzz::take_target_size(in, kLargestBlock);
   const uint8_t pairing = in.take();
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "SPRITES.SPR");
   guarded::Guards g;
-  const uint8_t b = fuzz::vga_target(g, w, h);
-  g.hole(65528);
+  const uint8_t b = fuzz::vga_target(g, t.w, t.h);
+  g.hole(kLargestBlock);
   vga::SetTarget(b);
   guarded::fill_window();
+  const uint8_t* window = pc::machine().adapter.bytes();
+  std::vector<uint8_t> want_window(window, window + 65536);
+  std::vector<uint8_t> want_block = t.w ? fuzz::block_bytes(b) : std::vector<uint8_t>{};
+  const uint16_t width = vga::screen256().TargetWidth, height = vga::screen256().TargetHeight;
+  const std::span<uint8_t> want_target =
+      t.w ? std::span<uint8_t>(want_block) : std::span<uint8_t>(want_window).first(64000);
+  if (std::min(pc::maxavail(), pc::kMaxBlockBytes) != kLargestBlock)
+    fuzz::finding("the heap has no block of the largest size");
+  const reference::BppSet ref = reference::bpp_set(in.rest(), path.substr(0, 79), kLargestBlock);
+
   vga::SpriteSet256 set;
-  fuzz::judge(
-      guarded::read(
-          g, [&] { vga::LoadSprites256(set, path); },
-          [&](guarded::Outcome& o) {
-            const auto& screen = vga::screen256();
-            for (uint8_t i = 0; i < set.Count; ++i) {
-              const pc::FarPtr s = set.Sprites[i];
-              const uint16_t sw = vga::SpriteWidth256(s), sh = vga::SpriteHeight256(s);
-              if (4 + uint32_t(sw) * sh > set.Sizes[i])
-                o.fault = "sprite " + std::to_string(i + 1) + " is shorter than its pixels";
-              const auto xs = places(sw, screen.TargetWidth);
-              const auto ys = places(sh, screen.TargetHeight);
-              for (size_t k = 0; k < xs.size(); ++k) put(s, xs[k], ys[(k + pairing) % ys.size()]);
-              pc::freemem(s, set.Sizes[i]);
-            }
-            // A fatal end leaves mode 13h, which clears the screen.
-            if (!o.ended && !guarded::window_untouched(w ? 0 : 64000, 65536))
-              o.fault = w ? "drew on the screen" : "drew past the screen";
-          }),
-      {"File not found ", "Reading error in ", "Too many sprites in ", "Not enough memory :"});
+  fuzz::judge(guarded::read(
+                  g, [&] { vga::LoadSprites256(set, path); },
+                  [&](guarded::Outcome& o) {
+                    const std::string& said = pc::machine().output();
+                    if (o.ended || !ref.fatal.empty()) {
+                      if (said != ref.fatal + "\r\n")
+                        o.fault = "the loader said \"" + said + "\", not \"" + ref.fatal + "\"";
+                      return;
+                    }
+                    if (set.Count != ref.records.size()) {
+                      o.fault = "a set of " + std::to_string(set.Count) + " sprites, not " +
+                                std::to_string(ref.records.size());
+                      return;
+                    }
+                    std::vector<uint8_t> block;
+                    for (uint8_t i = 0; i < set.Count; ++i) {
+                      const pc::FarPtr s = set.Sprites[i];
+                      block.resize(set.Sizes[i]);
+                      pc::machine().read_block(s, block.data(), block.size());
+                      if (block != ref.records[i]) {
+                        o.fault = "sprite " + std::to_string(i + 1) + " is not its record";
+                        return;
+                      }
+                      const uint16_t sw = reference::word(block, 0), sh = reference::word(block, 2);
+                      const auto xs = places(sw, width);
+                      const auto ys = places(sh, height);
+                      for (size_t k = 0; k < xs.size(); ++k) {
+                        const int16_t x = xs[k], y = ys[(k + pairing) % ys.size()];
+                        vga::PutSprite256(s, x, y);
+                        reference::draw_bpp(want_target, width, height, x, y, block);
+                      }
+                      pc::freemem(s, set.Sizes[i]);
+                    }
+                    if (t.w) {
+                      const std::vector<uint8_t> now = fuzz::block_bytes(b);
+                      if (const std::string d =
+                              fuzz::bytes_differ(want_block.data(), now.data(), now.size(), width);
+                          !d.empty())
+                        o.fault = "the block drawn differs: " + d;
+                    }
+                    if (const std::string d =
+                            fuzz::bytes_differ(want_window.data(), window, want_window.size(), 320);
+                        !d.empty())
+                      o.fault =
+                          std::string(t.w ? "the screen changed: " : "the screen drawn differs: ") +
+                          d;
+                  }),
+              {"Reading error in ", "Too many sprites in ", "Not enough memory :"});
   return 0;
 }

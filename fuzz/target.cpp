@@ -59,6 +59,15 @@ pc::Machine& fresh_machine() {
   return held->m;
 }
 
+const std::vector<uint32_t>& planes_pattern() {
+  static const std::vector<uint32_t> v = [] {
+    std::vector<uint32_t> words(65536);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint32_t(i * 0x9E3779B9u);
+    return words;
+  }();
+  return v;
+}
+
 void set_video_mode(uint8_t mode) {
   pc::Regs r;
   r.ax = mode;

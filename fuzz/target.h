@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/guards.h"
 #include "machine/api.h"
@@ -32,6 +33,11 @@ class Input {
     return b;
   }
   std::span<const uint8_t> rest() const { return data_; }
+  // Two choice bytes as a little-endian word.
+  uint16_t take_word() {
+    const uint8_t lo = take();
+    return uint16_t(lo | take() << 8);
+  }
 
  private:
   std::span<const uint8_t> data_;
@@ -40,6 +46,10 @@ class Input {
 // The process's one machine, reset and current: headless, output captured, default
 // settings.
 pc::Machine& fresh_machine();
+
+// Video memory of the 16-colour mode with every plane byte different from its
+// neighbours, so that a stray or a missing write shows; 65536 words, plane p in byte p.
+const std::vector<uint32_t>& planes_pattern();
 
 // Sets a video mode through the BIOS, as a program does.
 void set_video_mode(uint8_t mode);

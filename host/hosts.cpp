@@ -4,15 +4,15 @@
 
 namespace pc {
 
-HeadlessHost::HeadlessHost(std::vector<ScriptEvent> script, std::unique_ptr<Recorder> recorder)
+HeadlessHost::HeadlessHost(ScriptPlayer script, std::unique_ptr<Recorder> recorder)
     : script_(std::move(script)), recorder_(std::move(recorder)) {}
 
 void HeadlessHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
   if (recorder_ && changed) recorder_->add_frame(screen, now_ns);
 }
 
-void HeadlessHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
-  script_.take_due(now_ns, out);
+void HeadlessHost::take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) {
+  script_.take_due(now_ns, screen, out);
 }
 
 uint64_t HeadlessHost::next_input_ns() const {
@@ -24,12 +24,13 @@ void HeadlessHost::snapshot(const std::string& path, const ShownScreen& screen) 
 }
 
 void HeadlessHost::end_of_run(const ShownScreen& screen, uint64_t now_ns) {
+  script_.end(now_ns);
   if (!recorder_) return;
   recorder_->add_frame(screen, now_ns);
   recorder_->finish(now_ns);
 }
 
-WindowHost::WindowHost(std::unique_ptr<Window> window, Pacer pacer, std::vector<ScriptEvent> script,
+WindowHost::WindowHost(std::unique_ptr<Window> window, Pacer pacer, ScriptPlayer script,
                        std::unique_ptr<Recorder> recorder)
     : HeadlessHost(std::move(script), std::move(recorder)),
       window_(std::move(window)),
@@ -45,8 +46,8 @@ void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool change
   pacer_.retrace(now_ns);
 }
 
-void WindowHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
-  HeadlessHost::take_input(now_ns, out);
+void WindowHost::take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) {
+  HeadlessHost::take_input(now_ns, screen, out);
   out.insert(out.end(), polled_.begin(), polled_.end());
   polled_.clear();
 }

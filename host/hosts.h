@@ -19,12 +19,11 @@ namespace pc {
 
 class HeadlessHost : public Host {
  public:
-  explicit HeadlessHost(std::vector<ScriptEvent> script = {},
-                        std::unique_ptr<Recorder> recorder = nullptr);
+  explicit HeadlessHost(ScriptPlayer script = {}, std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return recorder_ != nullptr; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
-  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
+  void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
   uint64_t next_input_ns() const override;
   bool paced() const override { return false; }
   void idle() override {}
@@ -39,12 +38,12 @@ class HeadlessHost : public Host {
 // The window's input follows the script lines due at the same retrace.
 class WindowHost : public HeadlessHost {
  public:
-  WindowHost(std::unique_ptr<Window> window, Pacer pacer, std::vector<ScriptEvent> script = {},
+  WindowHost(std::unique_ptr<Window> window, Pacer pacer, ScriptPlayer script = {},
              std::unique_ptr<Recorder> recorder = nullptr);
 
   bool wants_frames() const override { return true; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
-  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
+  void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
   bool paced() const override { return true; }
   void idle() override;
 

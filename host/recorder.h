@@ -1,16 +1,30 @@
-// A000_RECORD: an animated GIF of what the window would show, one frame per
-// presented screen that differs from the one before, with its display time.
+// A000_RECORD: an animated GIF of the shown screen, exact: each frame holds the
+// screen's own colour numbers at the mode's own size (640x350, 320x200, ...), through
+// a colour table that is the palette it was shown with.
 //
-// The GIF is 320x240 whatever the mode: every screen (640x350, 320x200, text mode's
-// 640x400) is scaled to it nearest-neighbour, so each mode keeps the 4:3 shape of the
-// monitor in any viewer, a mode switch needs no change of size, and a whole run stays
-// small (mode 13h loses nothing; the 640-column modes show every other column). Each frame carries
-// its own colour table (16 or 256 entries, the palette it was shown with) and, when
-// the palette is unchanged, only the rectangle that changed. Delays are whole
-// centiseconds rounded on the running total, so the recording lasts as long as the
-// run; a picture shown for less than 4 cs gives way to the one after it, so the
-// recording plays at most 25 pictures a second. The GIF loops forever. Only the pending frame and
-// the last one written are held in memory.
+// Time: the recording samples the screen in the middle of every 2 cs of virtual time
+// from the first screen's centisecond (at 1, 3, 5, ... cs), and shows the k-th sample
+// for the 2 cs from 2k cs; a sample sees the last screen presented before it, a screen
+// counting from the retrace it was presented for. So the GIF plays at most 50
+// pictures a second, every picture appears and goes within 1 cs of the virtual times
+// it did, and the delays add up to the virtual time (the run's end rounded to a
+// centisecond). Samples that see the same picture make one frame. The last screen of
+// the run is the last frame, however briefly it was shown.
+//
+// Size: the GIF's screen is the size of the first screen that is not blank (one
+// colour everywhere, as text mode shows); blank screens fill the GIF's screen with
+// their colour, and a screen of another size after it is cut or padded with colour 0
+// at the top left. The pixel-aspect byte gives the shape of a pixel on the 4:3
+// monitor.
+//
+// Colours: the first picture's palette is the global colour table; a frame shown with
+// other colours carries its own local table (16 entries in the 16-colour modes, 256 in
+// mode 13h). A frame draws only the pixels whose number or colour changed: their
+// rectangle, the pixels in it that stay left transparent when a number is free for
+// it. So the numbers last stored and the last table always give the whole screen.
+//
+// The GIF loops forever. Memory: the last screen, the last sample and the picture the
+// file shows.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +38,9 @@ namespace pc {
 class Recorder {
  public:
   virtual ~Recorder() = default;
-  // Called once per virtual retrace with the virtual time of that retrace.
+  // Called with each screen that differs from the one before, at its virtual time.
   virtual void add_frame(const ShownScreen& screen, uint64_t now_ns) = 0;
-  // Writes the last frame and closes the file; throws HostError on failure.
+  // Writes the last frames and closes the file; throws HostError on failure.
   virtual void finish(uint64_t now_ns) = 0;
 };
 

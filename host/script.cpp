@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -229,6 +231,7 @@ std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view fi
              p.quoted(previous_time) + ")");
     previous_time = time_word;
 
+    e.text = std::string(trim(rest));
     std::string_view verb = next_word(rest);
     if (verb.empty()) p.fail("missing event after the time (key, mouse, button or snap)");
     if (verb == "key") {
@@ -274,15 +277,6 @@ std::vector<ScriptEvent> load_script(const std::string& path) {
   }
   ::close(fd);
   return parse_script(text, path);
-}
-
-std::vector<ScriptEvent> load_script_setting(const std::string& path) {
-  if (path.empty()) return {};
-  try {
-    return load_script(path);
-  } catch (const ScriptError& e) {
-    throw ScriptError(std::string("A000_SCRIPT=") + e.what());
-  }
 }
 
 }  // namespace pc

@@ -36,9 +36,8 @@ struct ScriptError : std::runtime_error {
 
 std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view file_name);
 std::vector<ScriptEvent> load_script(const std::string& path);  // also fails on unreadable file
-// The script A000_SCRIPT names (none when it is unset); a ScriptError's message starts
-// with the variable, so the user learns where the path came from.
-std::vector<ScriptEvent> load_script_setting(const std::string& path);
+
+// The player of a script, and the script A000_SCRIPT names: host/script_player.h.
 
 // A key name ("Escape", "F5", "a", "65") as the BIOS buffers it.
 std::optional<KeyStroke> key_from_name(std::string_view name);

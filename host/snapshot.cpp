@@ -33,11 +33,14 @@ HostError snapshot_error(const std::string& path, const PngError& e) {
 void write_snapshot(const std::string& path, const ShownScreen& screen) {
   if (std::optional<std::string> fault = screen_fault(screen))
     throw HostError(path + ": cannot write a snapshot of " + *fault);
+  // The 16-colour modes in 4 bits a pixel, mode 13h in 8.
   const PngPicture picture{screen.width,
                            screen.height,
                            screen.pixels,
                            {screen.palette.begin(), screen.palette.begin() + screen.colours},
-                           monitor_pixels_per_unit(screen.width, screen.height)};
+                           monitor_pixels_per_unit(screen.width, screen.height),
+                           {},
+                           screen.colours <= 16 ? 4 : 8};
   try {
     write_png(path, picture, IfWriteFails::remove_file);
   } catch (const PngError& e) {

@@ -1,6 +1,6 @@
 // Snapshots: the shown screen as an indexed PNG whose pixel values are the colour
 // numbers and whose palette is the colours shown, with a pHYs chunk for the 4:3
-// monitor shape.
+// monitor shape; 4 bits a pixel for a screen of 16 colours or fewer, else 8.
 #pragma once
 
 #include <string>

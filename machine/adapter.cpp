@@ -322,11 +322,24 @@ void Adapter::shown_state(std::vector<uint8_t>& out) const {
   out.insert(out.end(), words, words + (28000 - first) * 4);
 }
 
+ScreenSize Adapter::screen_size() const {
+  switch (mode) {
+    case VideoMode::Vga:
+      return {320, 200};
+    case VideoMode::Text:
+      return {640, 400};
+    case VideoMode::Ega:
+      break;
+  }
+  return {640, 350};
+}
+
 void Adapter::shown_screen(ShownScreen& out) const {
   out.palette.fill({});
+  const ScreenSize size = screen_size();
+  out.width = size.width;
+  out.height = size.height;
   if (mode == VideoMode::Vga) {
-    out.width = 320;
-    out.height = 200;
     out.colours = 256;
     out.pixels.assign(bytes(), bytes() + 64000);
     for (int i = 0; i < 256; ++i)
@@ -334,14 +347,11 @@ void Adapter::shown_screen(ShownScreen& out) const {
                                 widen_dac(dac[i * 3 + 2])};
     return;
   }
-  out.width = 640;
   out.colours = 16;
   if (mode == VideoMode::Text) {
-    out.height = 400;
     out.pixels.assign(640 * 400, 0);
     return;
   }
-  out.height = 350;
   out.pixels.resize(640 * 350);
   const uint16_t start = display_start();
   const uint32_t enabled = plane_mask32(attr[attr::kPlaneEnable]);

@@ -162,8 +162,9 @@ struct Adapter {
 
   // The colour number of EGA pixel (x, y) of the page at the given start address.
   uint8_t planar_pixel(uint16_t start, int x, int y) const;
-  // What the monitor shows now.
+  // What the monitor shows now, and its size.
   void shown_screen(ShownScreen& out) const;
+  ScreenSize screen_size() const;
   // The registers and memory that the shown screen is made of, as bytes: equal bytes
   // give an equal shown screen.
   void shown_state(std::vector<uint8_t>& out) const;

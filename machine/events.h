@@ -24,6 +24,7 @@ struct ScriptEvent {
   uint64_t time_ns = 0;
   InputEvent event;
   int line = 0;
+  std::string text;  // the line's event as written, without its time: "snap p20.png"
 };
 
 }  // namespace pc

@@ -36,8 +36,9 @@ class Host {
   // up with now_ns.
   virtual void present(const ShownScreen& screen, uint64_t now_ns, bool changed) = 0;
 
-  // Appends, in order, the input events due by now_ns that were not taken before.
-  virtual void take_input(uint64_t now_ns, std::vector<InputEvent>& out) = 0;
+  // Appends, in order, the input events due by now_ns that were not taken before;
+  // `screen` is the size of the current mode's screen, which mouse positions are on.
+  virtual void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) = 0;
   // Virtual time of the next input the host already knows of (a script's next line),
   // or UINT64_MAX when it knows of none.
   virtual uint64_t next_input_ns() const = 0;

@@ -25,7 +25,7 @@ class NoHost final : public Host {
  public:
   bool wants_frames() const override { return false; }
   void present(const ShownScreen&, uint64_t, bool) override {}
-  void take_input(uint64_t, std::vector<InputEvent>&) override {}
+  void take_input(uint64_t, ScreenSize, std::vector<InputEvent>&) override {}
   uint64_t next_input_ns() const override { return UINT64_MAX; }
   bool paced() const override { return false; }
   void idle() override {}
@@ -196,7 +196,7 @@ void Machine::service() {
     next_present_ns_ = clock.next_retrace_ns();
     present();
   }
-  host_->take_input(clock.now_ns, pending_);
+  host_->take_input(clock.now_ns, adapter.screen_size(), pending_);
   deliver_pending();
   reschedule();
   // Input that cannot be delivered yet waits for interrupts to be enabled again.

@@ -17,6 +17,12 @@ constexpr uint8_t widen_dac(uint8_t v) {
   return uint8_t((v << 2) | (v >> 4));
 }
 
+// The size in pixels of a mode's screen: 640×350 (EGA), 320×200 (mode 13h), 640×400
+// in text mode. Mouse positions are pixels of it.
+struct ScreenSize {
+  int width = 0, height = 0;
+};
+
 struct ShownScreen {
   int width = 0;                    // 640 (EGA), 320 (mode 13h), 640 in text mode (all black)
   int height = 0;                   // 350, 200, 400 in text mode

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "host/hosts.h"
-#include "host/script.h"
+#include "host/script_player.h"
 #include "machine/machine.h"
 #include "program/run_main.h"
 #include "program/settings.h"
@@ -30,7 +30,7 @@ int run_program(int argc, char** argv, std::string_view title,
   std::unique_ptr<Host> host;
   try {
     settings = settings_from_env();
-    std::vector<ScriptEvent> script = load_script_setting(settings.script);
+    ScriptPlayer script = load_script_setting(settings.script);
     const bool want_window =
         settings.display ? *settings.display == DisplayKind::Window : display_available();
     std::unique_ptr<Window> window;

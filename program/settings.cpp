@@ -36,7 +36,13 @@ bool ends_with_ignoring_case(std::string_view s, std::string_view tail) {
 
 }  // namespace
 
-Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), void* ctx) {
+Settings parse_settings(std::optional<std::string> (*lookup)(const char*, void*), void* ctx) {
+  // Shells and CI set a variable empty to mean "not set", and so it is taken.
+  auto get = [lookup](const char* name, void* c) -> std::optional<std::string> {
+    std::optional<std::string> v = lookup(name, c);
+    if (v && v->empty()) return std::nullopt;
+    return v;
+  };
   Settings s;
   if (auto v = get("A000_DISPLAY", ctx)) {
     if (*v == "window")
@@ -55,10 +61,7 @@ Settings parse_settings(std::optional<std::string> (*get)(const char*, void*), v
       bad("A000_SPEED", *v, "286, 386, 486, pentium or max");
     }
   }
-  if (auto v = get("A000_SCRIPT", ctx)) {
-    if (v->empty()) bad("A000_SCRIPT", *v, "the path of an input script");
-    s.script = *v;
-  }
+  if (auto v = get("A000_SCRIPT", ctx)) s.script = *v;
   if (auto v = get("A000_RECORD", ctx)) {
     if (!ends_with_ignoring_case(*v, ".gif"))
       bad("A000_RECORD", *v, "the path of a GIF file to write, NAME.gif");

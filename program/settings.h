@@ -31,7 +31,8 @@ struct SettingsError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads every A000_* variable; a bad value throws SettingsError.
+// Reads every A000_* variable (one set empty counts as unset); a bad value throws
+// SettingsError.
 Settings settings_from_env();
 // The same from a lookup function, for tests.
 Settings parse_settings(std::optional<std::string> (*get)(const char* name, void* ctx), void* ctx);

@@ -93,13 +93,16 @@ void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
   if (right >= W) w -= right - W;
   if (bottom >= H) h -= bottom - H;
 
-  const uint32_t from = kSizesBytes + uint32_t(cutTop * w0 + cutLeft);
+  // Offsets and spans in unsigned 32 bits: a sprite of 65535 x 65535 cut by 32768
+  // rows and columns starts past what an int holds.
+  const uint32_t from = kSizesBytes + uint32_t(cutTop) * uint32_t(w0) + uint32_t(cutLeft);
   const pc::FarPtr to = target + uint16_t(y * W + x);
-  const uint32_t source_span = uint32_t((h - 1) * w0 + w), target_span = uint32_t((h - 1) * W + w);
+  const uint32_t source_span = uint32_t(h - 1) * uint32_t(w0) + uint32_t(w),
+                 target_span = uint32_t(h - 1) * uint32_t(W) + uint32_t(w);
   // Colour 0 is transparent: the target keeps its pixel there.
   pc::on_bytes(FarByte256(s, from), source_span, to, target_span, [&](auto& in, auto& out) {
     for (int32_t row = 0; row < h; ++row) {
-      const uint32_t in_row = uint32_t(row * w0), out_row = uint32_t(row * W);
+      const uint32_t in_row = uint32_t(row) * uint32_t(w0), out_row = uint32_t(row) * uint32_t(W);
       for (int32_t i = 0; i < w; ++i)
         if (const uint8_t c = in.read(in_row + i); c != 0) out.write(out_row + i, c);
     }

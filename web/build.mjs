@@ -14,7 +14,7 @@ if (!out) {
   process.exit(2);
 }
 
-const programs = ['egademo', 'vgademo', 'framecut16', 'framecut256', 'sheet2pcx'];
+const programs = ['egademo', 'vgademo', 'framecut16', 'framecut256', 'sheet2pcx', 'contactsheet'];
 // What the demonstrations read, and the sheets their sprite sets were cut from, for
 // trying the cutters.
 const files = ['NEW.PCX', 'TIMBER1.PCX', 'PRILIP.SPR', 'EGAVGA.BGI', 'MADGAM.PCX', 'ILOVEU.PCX',

@@ -20,7 +20,21 @@ namespace {
 using Cause = PngError::Cause;
 
 // Fields the decoder hands back, in `info`.
-enum Info { kWidth, kHeight, kColours, kPixels, kPixelBytes, kPalette, kHasPhys, kPhysX, kPhysY };
+enum Info {
+  kWidth,
+  kHeight,
+  kColours,
+  kPixels,
+  kPixelBytes,
+  kPalette,
+  kHasPhys,
+  kPhysX,
+  kPhysY,
+  kAlpha,
+  kAlphaCount,
+  kIndexBits,
+  kInfoFields
+};
 
 EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
   function put(i, v) {
@@ -42,6 +56,11 @@ EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
     put(6, p.phys ? 1 : 0);
     put(7, p.phys ? p.phys.x : 0);
     put(8, p.phys ? p.phys.y : 0);
+    const alpha = _malloc(p.alpha ? p.alpha.length : 1);
+    if (p.alpha) HEAPU8.set(p.alpha, alpha);
+    put(9, alpha);
+    put(10, p.alpha ? p.alpha.length : 0);
+    put(11, p.depth);
     return 0;
   } catch (e) {
     const text = String(e && e.message ? e.message : e);
@@ -54,7 +73,7 @@ EM_JS(char*, page_png_decode, (const uint8_t* data, int size, int* info), {
 
 EM_JS(uint8_t*, page_png_encode,
       (int width, int height, const uint8_t* pixels, const uint8_t* palette, int colours,
-       int phys_x, int phys_y, int* size),
+       int index_bits, int phys_x, int phys_y, int* size),
       {
         const channels = colours ? 1 : 3;
         const picture = {
@@ -62,6 +81,7 @@ EM_JS(uint8_t*, page_png_encode,
           height : height,
           pixels : HEAPU8.slice(pixels, pixels + width * height * channels),
           palette : null,
+          depth : index_bits,
           phys : phys_x ? {x : phys_x, y : phys_y} : null
         };
         if (colours) {
@@ -103,7 +123,7 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   if (limits.indexed_only && file[25] != 3)
     throw PngError(Cause::other, path + ": not an indexed (palette) PNG");
 
-  int info[9] = {};
+  int info[kInfoFields] = {};
   if (char* error = page_png_decode(file.data(), int(file.size()), info)) {
     const std::string message = path + ": " + error;
     std::free(error);
@@ -111,36 +131,47 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
   }
   auto* pixels = reinterpret_cast<uint8_t*>(info[kPixels]);
   auto* palette = reinterpret_cast<uint8_t*>(info[kPalette]);
+  auto* alpha = reinterpret_cast<uint8_t*>(info[kAlpha]);
   PngPicture picture;
   picture.width = info[kWidth];
   picture.height = info[kHeight];
   picture.pixels.assign(pixels, pixels + info[kPixelBytes]);
   for (int i = 0; i < info[kColours]; ++i)
     picture.palette.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
+  if (picture.indexed()) picture.index_bits = info[kIndexBits];
   if (info[kHasPhys]) picture.phys = PngPhys{uint32_t(info[kPhysX]), uint32_t(info[kPhysY])};
+  picture.alpha.assign(alpha, alpha + info[kAlphaCount]);
   std::free(pixels);
   std::free(palette);
+  std::free(alpha);
   const size_t expected =
       size_t(picture.width) * size_t(picture.height) * (picture.indexed() ? 1 : 3);
   if (picture.pixels.size() != expected)
     throw PngError(Cause::other, path + ": damaged: its pixels do not fill the picture");
+  const size_t alpha_expected = picture.indexed() ? picture.palette.size() : expected / 3;
+  if (!picture.alpha.empty() && picture.alpha.size() != alpha_expected)
+    throw PngError(Cause::other, path + ": damaged: its transparency does not fit the picture");
   if (limits.indexed_only && !picture.indexed())
     throw PngError(Cause::other, path + ": indexed PNG without a palette");
   return picture;
 }
 
 void write_png(const std::string& path, const PngPicture& picture, IfWriteFails if_fails) {
-  const bool sizes_fit = picture.width > 0 && picture.height > 0 && picture.palette.size() <= 256 &&
+  const int bits = picture.index_bits;
+  const bool bits_fit = !picture.indexed() || ((bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
+                                               picture.palette.size() <= size_t(1) << bits);
+  const bool sizes_fit = bits_fit && picture.width > 0 && picture.height > 0 &&
+                         picture.palette.size() <= 256 &&
                          picture.pixels.size() == size_t(picture.width) * size_t(picture.height) *
                                                       (picture.indexed() ? 1 : 3);
   if (!sizes_fit) throw PngError(Cause::other, path + ": cannot write a PNG of mismatched sizes");
   std::vector<uint8_t> palette;
   for (const Rgb8& c : picture.palette) palette.insert(palette.end(), {c.r, c.g, c.b});
   int size = 0;
-  uint8_t* bytes =
-      page_png_encode(picture.width, picture.height, picture.pixels.data(), palette.data(),
-                      int(picture.palette.size()), picture.phys ? int(picture.phys->x) : 0,
-                      picture.phys ? int(picture.phys->y) : 0, &size);
+  uint8_t* bytes = page_png_encode(picture.width, picture.height, picture.pixels.data(),
+                                   palette.data(), int(picture.palette.size()), picture.index_bits,
+                                   picture.phys ? int(picture.phys->x) : 0,
+                                   picture.phys ? int(picture.phys->y) : 0, &size);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     std::free(bytes);

@@ -8,7 +8,7 @@
 #include <exception>
 #include <memory>
 
-#include "host/script.h"
+#include "host/script_player.h"
 #include "machine/machine.h"
 #include "program/run_main.h"
 #include "program/settings.h"
@@ -23,7 +23,7 @@ int run_program(int argc, char** argv, std::string_view,
   std::unique_ptr<WebHost> host;
   try {
     settings = settings_from_env();
-    std::vector<ScriptEvent> script = load_script_setting(settings.script);
+    ScriptPlayer script = load_script_setting(settings.script);
     // The canvas is a window: the tick count starts at the time of day.
     config = machine_config(settings, true);
     host = std::make_unique<WebHost>(std::move(script), settings.max_speed);

@@ -75,7 +75,7 @@ class PageCanvas final : public Window {
 
 }  // namespace
 
-WebHost::WebHost(std::vector<ScriptEvent> script, bool full_speed)
+WebHost::WebHost(ScriptPlayer script, bool full_speed)
     : WindowHost(std::make_unique<PageCanvas>(), Pacer(g_browser_time, full_speed, kPageTurns),
                  std::move(script)) {}
 

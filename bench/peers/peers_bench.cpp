@@ -4,16 +4,11 @@
 // must decode the same pixels before anything is timed. Prints one table: the
 // median time of each job, its spread (half the interquartile range), and how a000
 // compares with each peer (a000's time divided by the peer's: below 1 is faster).
-#include <sched.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -21,6 +16,8 @@
 #include <vector>
 
 #include "bench/peers/allegro_jobs.h"
+#include "bench/support/measure.h"
+#include "bench/support/pictures.h"
 #include "cutters/framecut256/mode13h.h"
 #include "cutters/framecut256/pcx256_cutter.h"
 #include "machine/api.h"
@@ -34,36 +31,11 @@ namespace {
 
 constexpr int kSamples = 31;
 
-// Keeps the compiler from dropping work whose result nothing reads.
-inline void keep(const void* p) {
-  __asm__ volatile("" : : "g"(p) : "memory");
-}
+using bench::keep;
+using bench::Timing;
 
-struct Timing {
-  double median_ns = 0, spread = 0;
-};
-
-Timing summary(std::vector<double> per_call) {
-  std::sort(per_call.begin(), per_call.end());
-  const size_t n = per_call.size();
-  const double median = per_call[n / 2];
-  return {median, (per_call[3 * n / 4] - per_call[n / 4]) / 2 / median};
-}
-
-// As many calls a sample as fill a millisecond, then the median of the samples.
-Timing timed(const std::function<void()>& job, int samples = kSamples) {
-  using Clock = std::chrono::steady_clock;
-  const auto run = [&](uint64_t n) {
-    const auto start = Clock::now();
-    for (uint64_t i = 0; i < n; ++i) job();
-    return double(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-  };
-  uint64_t n = 1;
-  while (run(n) < 1e6) n *= 2;
-  std::vector<double> per_call;
-  for (int s = 0; s < samples; ++s) per_call.push_back(run(n) / double(n));
-  return summary(per_call);
+Timing timed(const bench::Job& job, int samples = kSamples) {
+  return bench::timed(job, samples);
 }
 
 // One row of the table: a side of a job, its time per call scaled to `unit`.
@@ -116,61 +88,13 @@ void print_table(const std::vector<Job>& jobs) {
   }
 }
 
-// The pictures: a drawn one of flat areas and a photograph, whose neighbouring
-// pixels rarely share a colour index.
 using Bytes = pcx_test::Bytes;
-
-uint8_t flat_at(int x, int y) {
-  const int dx = x - 160, dy = y - 100;
-  if (dx * dx + dy * dy < 60 * 60) return uint8_t(0xC8 + (y / 10) % 8);  // indices of C0h and up
-  if (y % 13 == 0 && x % 17 == 0) return 7;                              // single pixels
-  if ((x / 40) % 2 == (y / 50) % 2) return uint8_t(10 + y / 25);
-  return uint8_t(100 + x / 64);
-}
-
-uint8_t photo_at(int x, int y) {
-  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  const double v = 128 + 50 * std::sin(x / 19.0) * std::cos(y / 23.0) +
-                   30 * std::sin((x + y) / 41.0) + double(int(h >> 24) % 49 - 24);
-  const int level = std::clamp(int(v), 0, 255);
-  return uint8_t(level * 167 + 13);  // a photograph's palette is in no order of brightness
-}
-
-struct Source {
-  std::string name;
-  Bytes pixels;
-  pcx_test::Palette8 palette;
-};
-
-Source make_source(const std::string& name, uint8_t (*at)(int, int)) {
-  Source s{name, Bytes(64000), {}};
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) s.pixels[size_t(y * 320 + x)] = at(x, y);
-  // Distinct colours, so that no writer merges two indices.
-  for (int i = 0; i < 256; ++i) {
-    s.palette[size_t(i) * 3] = uint8_t(i);
-    s.palette[size_t(i) * 3 + 1] = uint8_t(255 - i / 2);
-    s.palette[size_t(i) * 3 + 2] = uint8_t(i * 7);
-  }
-  return s;
-}
+using bench::pillow_side;
+using bench::Source;
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "bench_peers: %s\n", message.c_str());
   std::exit(1);
-}
-
-std::string pillow_side(const std::string& args) {
-  const std::string command =
-      "/usr/bin/python3 " A000_SOURCE_DIR "/bench/peers/pillow_side.py " + args;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) fail("cannot run " + command);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  if (pclose(p) != 0) fail("failed: " + command);
-  return out;
 }
 
 // A fresh machine in mode 13h with the package's blocks.
@@ -241,13 +165,6 @@ void check_decoders(const std::vector<std::pair<std::string, const Source*>>& fi
     if (theirs.pixels != idx) fail(path + ": load_pcx and Pillow read different pixels");
     if (theirs.palette6 != pal6) fail(path + ": load_pcx and Pillow read different palettes");
   }
-}
-
-void pin_to_one_core() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(sched_getcpu(), &set);
-  if (sched_setaffinity(0, sizeof set, &set) != 0) fail("cannot pin to one core");
 }
 
 Job put_vblock(peers::Allegro& allegro) {
@@ -401,26 +318,14 @@ Job headless_vgademo() {
   return job;
 }
 
-}  // namespace
-
-int main() {
-  pin_to_one_core();
+int run() {
+  if (!bench::pin_to_one_core()) fail("cannot pin to one core");
   std::string pattern = (std::filesystem::temp_directory_path() / "a000-peers-XXXXXX").string();
   if (!mkdtemp(pattern.data())) fail("cannot make a folder in " + pattern);
   const std::string dir = pattern;
 
-  const Source sources[] = {make_source("flat", flat_at), make_source("photo", photo_at)};
-  std::vector<std::pair<std::string, const Source*>> files;
-  for (const Source& s : sources) {
-    pcx_test::Picture p;
-    p.data = pcx_test::encode(s.pixels, 320);
-    p.palette = s.palette;
-    const std::string ours = dir + "/" + s.name + "-a000.pcx";
-    pcx_test::write_file(ours, pcx_test::file_bytes(p));
-    pillow_side("write " + ours + " " + dir + "/" + s.name);
-    for (const char* writer : {"a000", "pillow", "magick", "netpbm"})
-      files.emplace_back(dir + "/" + s.name + "-" + writer + ".pcx", &s);
-  }
+  const std::unique_ptr<bench::Pictures> pictures = bench::write_pictures(dir);
+  const auto& files = pictures->files;
 
   peers::Allegro allegro;
   check_decoders(files, allegro);
@@ -436,4 +341,11 @@ int main() {
   jobs.push_back(headless_vgademo());
   print_table(jobs);
   std::filesystem::remove_all(dir);
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  return bench::report_failure("bench_peers", run);
 }

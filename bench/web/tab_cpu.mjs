@@ -1,6 +1,7 @@
-// The web page in headless Chromium: the CPU of the tab while framecut256 waits for a
-// key after its cut (10 s), the CPU of a run of vgademo's first 20 s, and what the
-// page transfers: everything it loads to start, then each program's module.
+// The web page in headless Chromium: the CPU of the tab with no program running (10 s),
+// while framecut256 waits for a key after its cut (10 s), and over vgademo's first 20 s,
+// each beside its goal (main thread and renderer together); and what the page
+// transfers: everything it loads to start, then each program's module.
 //   usage: node bench/web/tab_cpu.mjs DIST   (after `make web`; DIST is web/dist)
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -16,7 +17,7 @@ const { chromium } = require('playwright-core');
 const sirv = require('sirv');
 
 const dist = process.argv[2] ?? join(webDir, 'dist');
-const browserPath = process.env.A000_CHROMIUM ??
+const browserPath = process.env.A000_CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
 
 const server = createServer(sirv(dist, { dev: true }));
@@ -50,12 +51,15 @@ async function tabCpu(ms) {
   await page.waitForTimeout(ms);
   const seconds = (performance.now() - w0) / 1000;
   const [t1, r1] = [await taskSeconds(), await rendererSeconds()];
-  return `main thread ${((100 * (t1 - t0)) / seconds).toFixed(1)}%, renderer ${((100 * (r1 - r0)) / seconds).toFixed(1)}% of one core`;
+  return { main: (100 * (t1 - t0)) / seconds, renderer: (100 * (r1 - r0)) / seconds };
 }
+const shown = (c) => `main thread ${c.main.toFixed(1)}%, renderer ${c.renderer.toFixed(1)}% of one core`;
 
 await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
 await page.waitForSelector('body[data-ready="1"]');
 const pageBytes = transferred;
+await page.waitForTimeout(2000);
+const idle = await tabCpu(10000);
 
 transferred = 0;
 page.evaluate(() => window.a000.run('framecut256', ['SHEET256.PCX', 'SPR']));
@@ -78,9 +82,16 @@ await browser.close();
 server.close();
 
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
-console.log(`framecut256 waiting for a key   ${waiting}`);
-console.log(`vgademo, its first 20 s         ${demo}`);
+console.log(`the page, no program running   ${shown(idle)}`);
+console.log(`framecut256 waiting for a key   ${shown(waiting)}`);
+console.log(`vgademo, its first 20 s         ${shown(demo)}`);
 console.log(`transferred: page ${kb(pageBytes)}, framecut256 ${kb(cutterBytes)}, vgademo ${kb(demoBytes)}`);
+console.log('Goals: main thread and renderer together');
+for (const [name, c, most] of [['the page, no program running', idle, 0.5],
+  ['the page, framecut256 waiting for a key', waiting, 0.5], ['vgademo in the page', demo, 5]]) {
+  const sum = c.main + c.renderer;
+  console.log(`  ${name.padEnd(44)} ${sum.toFixed(1).padStart(5)}% ≤ ${most}%  ${sum <= most ? 'met' : 'not met'}`);
+}
 let raw = 0;
 let gz = 0;
 const walk = (dir) => {

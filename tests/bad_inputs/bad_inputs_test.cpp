@@ -122,6 +122,18 @@ Bytes tall_and_wide() {
   }
   return b;
 }
+// Byte-per-pixel records of 2045 x 1 and 1 x 4093, then 70 without pixels.
+Bytes long_and_thin() {
+  Bytes b;
+  for (const auto& [w, h] : {std::pair{2045, 1}, std::pair{1, 4093}}) {
+    const int length = 4 + w * h;
+    b.insert(b.end(), {uint8_t(length), uint8_t(length >> 8), uint8_t(w), uint8_t(w >> 8),
+                       uint8_t(h), uint8_t(h >> 8)});
+    b.resize(b.size() + size_t(w * h), 7);
+  }
+  for (int i = 0; i < 70; ++i) b.insert(b.end(), {4, 0, 0, 0, 0, 0});
+  return b;
+}
 
 // PCX header words and bytes: the window's right edge at 8, HRes at 12, VRes at 14,
 // NPlanes at 65, BytesPerLine at 66.
@@ -253,6 +265,8 @@ const std::map<std::string, SetUp>& set_ups() {
     m["sprview|a JPEG"] = {"red.jpg out.png", [](Scene& sc) { sc.jpeg("red.jpg"); }};
     m["sprview|records of 1 x 32761 and 32761 x 1"] = {
         spr + " out.png", [=](Scene& sc) { sc.put(spr, tall_and_wide()); }};
+    m["sprview|records of 2045 x 1 and 1 x 4093 and 70 empty ones"] = {
+        spr + " out.png", [=](Scene& sc) { sc.put(spr, long_and_thin()); }};
     m["sprview|output a folder"] = {spr + " DIR.png", [](Scene& sc) { sc.folder("DIR.png"); }};
     m["sprview|output on a full disk"] = {spr + " full.png",
                                           [](Scene& sc) { sc.full_disk("full.png"); }};

@@ -12,6 +12,12 @@
 namespace pc {
 namespace {
 
+std::vector<Rgb8> palette(int colours) {
+  std::vector<Rgb8> p;
+  for (int i = 0; i < colours; ++i) p.push_back({uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)});
+  return p;
+}
+
 // What the snapshots and the picture tools do not reach: the pHYs chunk and alpha read
 // back, a side limit other than theirs, and the writer refusing sizes that do not add up.
 TEST(PngCodec, RoundTripKeepsPixelsPaletteAlphaAndPhys) {
@@ -23,6 +29,16 @@ TEST(PngCodec, RoundTripKeepsPixelsPaletteAlphaAndPhys) {
       // Transparency: a palette's tRNS values, and an alpha byte per truecolour pixel.
       {2, 1, {1, 0}, {{1, 2, 3}, {4, 5, 6}}, std::nullopt, {0, 255}},
       {2, 1, {9, 8, 7, 6, 5, 4}, {}, std::nullopt, {0, 128}},
+      // Fewer bits a pixel, rows that end inside a byte.
+      {5,
+       3,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15},
+       palette(16),
+       PngPhys{48, 35},
+       {},
+       4},
+      {3, 2, {3, 2, 1, 0, 1, 3}, palette(4), std::nullopt, {}, 2},
+      {9, 1, {1, 0, 1, 1, 0, 0, 0, 1, 1}, palette(2), std::nullopt, {}, 1},
   };
   for (const PngPicture& picture : pictures) {
     SCOPED_TRACE(picture.pixels.size());
@@ -87,6 +103,10 @@ TEST(PngCodec, RefusesToWriteAPictureWhoseSizesDoNotAddUp) {
       {{0, 1, {}, {}, std::nullopt}, "a 0x1 picture"},
       {{1, 1, {0}, std::vector<Rgb8>(257), std::nullopt}, "a palette of 257 colours"},
       {{1, 1, {0}, {{0, 0, 0}}, std::nullopt, {0, 0}}, "a 1x1 picture with 2 alpha values"},
+      {{1, 1, {0}, palette(2), std::nullopt, {}, 3}, "a picture of 3 bits a pixel"},
+      {{1, 1, {0}, palette(17), std::nullopt, {}, 4}, "a palette of 17 colours in 4 bits"},
+      {{2, 1, {3, 16}, palette(16), std::nullopt, {}, 4},
+       "a picture of 4 bits a pixel with index 16"},
   };
   for (const Case& c : cases) {
     try {

@@ -234,6 +234,47 @@ TEST(RectSize16, FormedInSixteenBits) {
   EXPECT_EQ(ega::RectSize16(0, 0, 639, 409), 452u);
 }
 
+// Corners at the 16-bit limits, as a program of its own may pass them: the size wraps
+// in 16 bits whatever the product (the first three overflow an int), the header words
+// are formed in 16 bits, and saving and restoring at the same corner, on the page at
+// A800h whose offsets wrap past the video window, leaves every page word as it was.
+// (A rectangle of more than 64 KB wraps inside its buffer's segment and overwrites
+// its own header, as on the system: none of these is that large.)
+TEST_F(Pages, RectanglesAtTheSixteenBitLimits) {
+  struct Case {
+    int16_t x1, y1, x2, y2;
+    uint32_t size;
+    uint16_t columns;
+    int16_t rows;
+  };
+  const Case cases[] = {
+      {16, 0, 0, 32767, 0, 65535, -32768},
+      {32767, 32767, 32751, 0, 65528, 65535, -32766},
+      {-32768, 32767, 32752, 0, 65528, 65535, -32766},
+      {-32768, -32768, 32767, 32767, 4, 0, 0},
+      {32767, 32767, -32768, -32768, 28, 2, 2},
+      {-8, -1, -1, -1, 12, 1, 1},
+      {-32768, -32768, -32768, -32767, 16, 1, 2},
+      {0, 32767, -17, 32767, 65524, 8190, 1},
+  };
+  egapages().ActivePage = 1;
+  const pc::FarPtr b{0x8000, 0};  // room for any header and rows: offsets wrap in 64 KB
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2);
+    EXPECT_EQ(ega::RectSize16(c.x1, c.y1, c.x2, c.y2), c.size);
+    fill_pattern(0, 11);
+    fill_pattern(1, 12);
+    const std::vector<uint32_t> page0 = words(0), page1 = words(1);
+    ega::SaveRect16(c.x1, c.y1, c.x2, c.y2, b);
+    const ega::SavedRect16 r = ega::ReadSavedRect16(b);
+    EXPECT_EQ(r.BytesPerRow, c.columns);
+    EXPECT_EQ(r.RowCount, c.rows);
+    ega::RestoreRect16(c.x1, c.y1, b);
+    EXPECT_EQ(words(0), page0);
+    EXPECT_EQ(words(1), page1);
+  }
+}
+
 // ---- allocation and the fatal exit ----
 
 struct AllocCase {

@@ -14,6 +14,8 @@ namespace {
 
 using pc::InputEvent;
 
+constexpr pc::ScreenSize kScreen{320, 200};
+
 struct Log {
   std::vector<uint64_t> frames_ns;
   int shown = 0;
@@ -80,18 +82,19 @@ std::vector<uint8_t> keys_of(const std::vector<InputEvent>& events) {
 
 TEST(HeadlessHost, HandsOutScriptLinesAsTheyFallDueAndRecordsWhenAsked) {
   Log log;
-  pc::HeadlessHost host({key_at(100, 'a'), key_at(100, 'b'), key_at(300, 'c')},
-                        std::make_unique<FakeRecorder>(log));
+  pc::HeadlessHost host(
+      pc::ScriptPlayer({key_at(100, 'a'), key_at(100, 'b'), key_at(300, 'c')}, "s"),
+      std::make_unique<FakeRecorder>(log));
   EXPECT_TRUE(host.wants_frames());
   EXPECT_FALSE(host.paced());
   std::vector<InputEvent> got;
-  host.take_input(99, got);
+  host.take_input(99, kScreen, got);
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(host.next_input_ns(), 100u);
-  host.take_input(250, got);
+  host.take_input(250, kScreen, got);
   EXPECT_EQ(keys_of(got), (std::vector<uint8_t>{'a', 'b'}));
   EXPECT_EQ(host.next_input_ns(), 300u);
-  host.take_input(1000, got);
+  host.take_input(1000, kScreen, got);
   EXPECT_EQ(host.next_input_ns(), UINT64_MAX);
   host.present({}, 5, true);
   host.present({}, 6, false);  // unchanged: nothing to record
@@ -112,16 +115,17 @@ TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   Log log;
   FakeTime time;
   pc::WindowHost host(std::make_unique<FakeWindow>(log), pc::Pacer(time, /*full_speed=*/true),
-                      {key_at(10, 's')}, std::make_unique<FakeRecorder>(log));
+                      pc::ScriptPlayer({key_at(10, 's')}, "s"),
+                      std::make_unique<FakeRecorder>(log));
   EXPECT_TRUE(host.wants_frames());
   EXPECT_TRUE(host.paced());
   log.to_poll.push_back(key_at(0, 'w').event);
   host.present({}, 20, true);
   std::vector<InputEvent> got;
-  host.take_input(20, got);
+  host.take_input(20, kScreen, got);
   EXPECT_EQ(keys_of(got), (std::vector<uint8_t>{'s', 'w'}));
   got.clear();
-  host.take_input(30, got);
+  host.take_input(30, kScreen, got);
   EXPECT_TRUE(got.empty());  // each polled event is handed out once
   EXPECT_EQ(log.shown, 1);
   EXPECT_EQ(log.frames_ns, (std::vector<uint64_t>{20}));

@@ -1,203 +1,203 @@
 #include "host/recorder.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <numeric>
+#include <filesystem>
 
-#include "host/snapshot.h"
+#include "machine/clock.h"
+#include "machine/host_interface.h"
 #include "tests/host/screens.h"
+#include "tests/support/gif_player.h"
 #include "tests/support/temp_dir.h"
 
 namespace pc {
 namespace {
 
-constexpr uint64_t ms = 1'000'000;
+using test::play_gif;
+using test::PlayedFrame;
 
-// A recording as a viewer plays it: each frame's delay, its colour table size, its
-// rectangle, and the full picture (in colours) after it is drawn.
-struct PlayedFrame {
-  int delay_cs = 0;
-  int table_entries = 0;
-  GifImageDesc place{};
-  std::vector<Rgb8> picture;
-};
+constexpr uint64_t retrace = kFramePeriodNs;
+constexpr uint64_t cs = 10'000'000;
 
-struct Played {
-  int width = 0, height = 0;
-  bool loops_forever = false;
+// The frames of a recording as they are drawn.
+std::vector<PlayedFrame> frames_of(const std::string& path) {
   std::vector<PlayedFrame> frames;
-};
+  play_gif(path, [&](const PlayedFrame& f) { frames.push_back(f); });
+  return frames;
+}
 
-Played play(const std::string& path) {
-  Played played;
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (!gif) throw std::runtime_error("cannot open " + path);
-  if (DGifSlurp(gif) != GIF_OK) {
-    DGifCloseFile(gif, &error);
-    throw std::runtime_error("cannot decode " + path);
-  }
-  played.width = gif->SWidth;
-  played.height = gif->SHeight;
-  std::vector<Rgb8> canvas(size_t(gif->SWidth) * gif->SHeight);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
-      const ExtensionBlock& block = image.ExtensionBlocks[b];
-      const ExtensionBlock& next = image.ExtensionBlocks[b + 1];
-      if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-          std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && next.ByteCount == 3 &&
-          next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0)
-        played.loops_forever = true;
+// A pattern screen whose last colour shows only in one block, at (x, y).
+ShownScreen with_block(int width, int height, int colours, int x, int y) {
+  ShownScreen s = test::pattern_screen(width, height, colours);
+  const uint8_t last = uint8_t(colours - 1);
+  for (uint8_t& p : s.pixels)
+    if (p == last) p = 0;
+  for (int row = y; row < y + 4; ++row)
+    for (int column = x; column < x + 20; ++column) s.pixels[size_t(row) * width + column] = last;
+  return s;
+}
+
+TEST(GifRecorder, EachFrameIsTheScreenAtTheModesOwnSize) {
+  struct Case {
+    int width, height, colours;
+    int aspect_byte;  // (byte + 15) / 64 = 4 * height / (3 * width), the 4:3 monitor's pixel
+  };
+  for (const Case& c : {Case{640, 350, 16, 32}, Case{320, 200, 256, 38}, Case{640, 480, 16, 49}}) {
+    SCOPED_TRACE(c.width);
+    test::TempDir dir;
+    const std::string path = dir.file("run.gif");
+    const ShownScreen a = with_block(c.width, c.height, c.colours, 100, 150);
+    ShownScreen b = a;  // a small change of numbers
+    for (int x = 30; x < 40; ++x) b.pixels[size_t(60) * c.width + x] = 9;
+    ShownScreen recoloured = b;  // only the block's colour changes
+    recoloured.palette[size_t(c.colours - 1)] = {255, 0, 0};
+    ShownScreen dark = recoloured;  // a colour that is everywhere
+    dark.palette[0] = {1, 2, 3};
+
+    std::unique_ptr<Recorder> r = open_gif_recorder(path);
+    r->add_frame(a, 100 * retrace);
+    r->add_frame(b, 200 * retrace);
+    r->add_frame(recoloured, 300 * retrace);
+    r->add_frame(dark, 400 * retrace);
+    r->finish(500 * retrace);
+
+    const std::vector<PlayedFrame> frames = frames_of(path);
+    const test::PlayedGif gif = play_gif(path);
+    EXPECT_EQ(gif.width, c.width);
+    EXPECT_EQ(gif.height, c.height);
+    EXPECT_EQ(gif.aspect_byte, c.aspect_byte);
+    EXPECT_TRUE(gif.loops_forever);
+    ASSERT_EQ(frames.size(), 4u);
+    const ShownScreen* shown[] = {&a, &b, &recoloured, &dark};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(test::frame_mismatch(frames[i], *shown[i]), "") << i;
+      EXPECT_EQ(frames[i].table.size(), size_t(c.colours)) << i;
     }
-    PlayedFrame frame;
-    GraphicsControlBlock control;
-    if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) frame.delay_cs = control.DelayTime;
-    const ColorMapObject* map =
-        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    frame.table_entries = map ? map->ColorCount : 0;
-    frame.place = image.ImageDesc;
-    frame.place.ColorMap = nullptr;
-    const GifImageDesc& d = image.ImageDesc;
-    for (int y = 0; y < d.Height; ++y)
-      for (int x = 0; x < d.Width; ++x) {
-        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
-        canvas[size_t(d.Top + y) * gif->SWidth + size_t(d.Left + x)] = {c.Red, c.Green, c.Blue};
-      }
-    frame.picture = canvas;
-    played.frames.push_back(std::move(frame));
+    // The first palette is the global table; other colours come with a table of their own.
+    EXPECT_FALSE(frames[1].local_table);
+    EXPECT_TRUE(frames[2].local_table);
+    // Only what changed is stored: the changed row, the recoloured block, and all of
+    // the screen when the colour of most of it changed.
+    EXPECT_EQ(frames[1].place.Width * frames[1].place.Height, 10);
+    EXPECT_EQ(frames[2].place.Left, 100);
+    EXPECT_EQ(frames[2].place.Top, 150);
+    EXPECT_EQ(frames[2].place.Width * frames[2].place.Height, 80);
+    EXPECT_EQ(frames[3].place.Width * frames[3].place.Height, c.width * c.height);
   }
-  DGifCloseFile(gif, &error);
-  return played;
 }
 
-// The recording's size: 4:3, small.
-constexpr int kGifWidth = 320, kGifHeight = 240;
-
-// The screen as it should look at the recording's size, nearest-neighbour.
-std::vector<Rgb8> scaled(const ShownScreen& s) {
-  std::vector<Rgb8> out(kGifWidth * kGifHeight);
-  for (int y = 0; y < kGifHeight; ++y)
-    for (int x = 0; x < kGifWidth; ++x)
-      out[size_t(y) * kGifWidth + x] =
-          s.palette[s.pixels[size_t(y * s.height / kGifHeight) * s.width +
-                             size_t(x * s.width / kGifWidth)]];
-  return out;
-}
-
-int total_cs(const Played& p) {
-  return std::accumulate(p.frames.begin(), p.frames.end(), 0,
-                         [](int sum, const PlayedFrame& f) { return sum + f.delay_cs; });
-}
-
-TEST(GifRecorder, MergesRepeatsAndKeepsTheTimes) {
+TEST(GifRecorder, SamplesEvery2CsAndKeepsToVirtualTimeWithin1Cs) {
+  // Screens at 70 a second, then held for various times, each one its own picture.
   test::TempDir dir;
-  const std::string path = dir.file("run.gif");
-  const ShownScreen a = test::pattern_screen(640, 350, 16, 0);
-  ShownScreen b = a;
-  for (int y = 200; y < 204; ++y)
-    for (int x = 100; x < 120; ++x) b.pixels[size_t(y) * 640 + x] = 9;  // a small change
-  ShownScreen c = b;
-  c.palette[3] = {255, 0, 0};  // the colours change, not the numbers
-
-  std::unique_ptr<Recorder> r = open_gif_recorder(path);
-  r->add_frame(a, 1000 * ms);  // times count from the first frame
-  r->add_frame(a, 1014 * ms);
-  r->add_frame(a, 1500 * ms);
-  r->add_frame(b, 2000 * ms);
-  r->add_frame(b, 2700 * ms);
-  r->add_frame(c, 3500 * ms);
-  r->finish(4000 * ms);
-
-  const Played p = play(path);
-  EXPECT_EQ(p.width, kGifWidth);
-  EXPECT_EQ(p.height, kGifHeight);
-  EXPECT_TRUE(p.loops_forever);
-  ASSERT_EQ(p.frames.size(), 3u);
-  EXPECT_EQ(p.frames[0].delay_cs, 100);
-  EXPECT_EQ(p.frames[1].delay_cs, 150);
-  EXPECT_EQ(p.frames[2].delay_cs, 50);
-  for (const PlayedFrame& f : p.frames) EXPECT_EQ(f.table_entries, 16);
-  EXPECT_EQ(p.frames[0].picture, scaled(a));
-  EXPECT_EQ(p.frames[1].picture, scaled(b));
-  EXPECT_EQ(p.frames[2].picture, scaled(c));
-  // Only the changed rows were stored for b; c's new colours needed the whole picture.
-  EXPECT_LT(p.frames[1].place.Width * p.frames[1].place.Height, kGifWidth * kGifHeight / 50);
-  EXPECT_EQ(p.frames[2].place.Width * p.frames[2].place.Height, kGifWidth * kGifHeight);
-}
-
-TEST(GifRecorder, RetraceRateKeepsTotalTimeAndViewableDelays) {
-  // A picture that changes at every one of 70 retraces a second for 3 seconds.
-  test::TempDir dir;
-  const std::string path = dir.file("fast.gif");
+  const std::string path = dir.file("times.gif");
+  std::vector<uint64_t> shown_ns;
+  for (int i = 0; i < 100; ++i) shown_ns.push_back(uint64_t(i) * retrace);
+  for (uint64_t gap : {2, 3, 1, 5, 1, 1, 2, 30, 1, 7, 2, 2, 3, 400, 1})
+    shown_ns.push_back(shown_ns.back() + gap * retrace);
+  const uint64_t end_ns = shown_ns.back() + 3 * retrace;
   std::unique_ptr<Recorder> r = open_gif_recorder(path);
   ShownScreen s = test::pattern_screen(320, 200, 256);
-  const uint64_t retrace_ns = 1'000'000'000 / 70;
-  for (int i = 0; i < 210; ++i) {
+  for (size_t i = 0; i < shown_ns.size(); ++i) {
     s.pixels[0] = uint8_t(i);
-    r->add_frame(s, i * retrace_ns);
+    r->add_frame(s, shown_ns[i]);
   }
-  r->finish(210 * retrace_ns);
-  const Played p = play(path);
-  EXPECT_EQ(total_cs(p), 300);
-  EXPECT_GT(p.frames.size(), 50u);
-  for (size_t i = 0; i + 1 < p.frames.size(); ++i) EXPECT_GE(p.frames[i].delay_cs, 4) << i;
-  EXPECT_EQ(p.frames.back().picture, scaled(s));
-  EXPECT_EQ(p.frames.back().table_entries, 256);
+  r->finish(end_ns);
+
+  const std::vector<PlayedFrame> frames = frames_of(path);
+  shown_ns.push_back(end_ns);
+  size_t before = 0;
+  for (const PlayedFrame& f : frames) {
+    SCOPED_TRACE(f.index);
+    const size_t i = f.numbers[0];
+    // Screens left out were shown for less than 2 cs in all.
+    ASSERT_GE(i, before);
+    EXPECT_LT(shown_ns[i] - shown_ns[before], 2 * cs);
+    // The picture comes and goes within 1 cs of its times.
+    EXPECT_LE(std::abs(int64_t(f.start_cs * cs) - int64_t(shown_ns[i])), int64_t(cs));
+    EXPECT_LE(std::abs(int64_t((f.start_cs + f.delay_cs) * cs) - int64_t(shown_ns[i + 1])),
+              int64_t(cs));
+    if (&f != &frames.back()) {
+      EXPECT_GE(f.delay_cs, 2);
+    }
+    before = i + 1;
+  }
+  EXPECT_EQ(before, shown_ns.size() - 1) << "the last screen is the last frame";
+  EXPECT_EQ(frames.back().start_cs + frames.back().delay_cs, int((end_ns + cs / 2) / cs));
+  // 100 screens in 1.4 s give 70 or 71 samples at 50 a second.
+  EXPECT_NEAR(std::count_if(frames.begin(), frames.end(),
+                            [](const PlayedFrame& f) { return f.start_cs < 141; }),
+              71, 1);
 }
 
-TEST(GifRecorder, ModeSwitchScalesEachModeToTheSameShape) {
+TEST(GifRecorder, BlankScreensTakeTheSizeOfTheFirstPicture) {
+  // Text mode before and after mode 13h, then a picture of another size.
   test::TempDir dir;
   const std::string path = dir.file("modes.gif");
   const ShownScreen text{640, 400, 16, std::vector<uint8_t>(640 * 400, 0), {}};
-  const ShownScreen ega = test::pattern_screen(640, 350, 16, 3);
   const ShownScreen vga = test::pattern_screen(320, 200, 256, 7);
+  const ShownScreen ega = test::pattern_screen(640, 350, 16, 3);
   std::unique_ptr<Recorder> r = open_gif_recorder(path);
   r->add_frame(text, 0);
-  r->add_frame(ega, 500 * ms);
-  r->add_frame(vga, 1500 * ms);
-  r->finish(1500 * ms);
-  const Played p = play(path);
-  ASSERT_EQ(p.frames.size(), 3u);
-  EXPECT_EQ(p.frames[0].picture, scaled(text));
-  EXPECT_EQ(p.frames[1].picture, scaled(ega));
-  EXPECT_EQ(p.frames[2].picture, scaled(vga));
-  EXPECT_EQ(p.frames[2].table_entries, 256);
-  EXPECT_EQ(p.frames[2].delay_cs, 0);
-  EXPECT_EQ(total_cs(p), 150);
+  r->add_frame(vga, 50 * retrace);
+  r->add_frame(text, 100 * retrace);
+  r->add_frame(ega, 150 * retrace);
+  r->finish(200 * retrace);
+
+  const std::vector<PlayedFrame> frames = frames_of(path);
+  EXPECT_EQ(play_gif(path).width, 320);
+  EXPECT_EQ(play_gif(path).height, 200);
+  ASSERT_EQ(frames.size(), 4u);
+  const ShownScreen blank{320, 200, 16, std::vector<uint8_t>(320 * 200, 0), {}};
+  EXPECT_EQ(test::frame_mismatch(frames[0], blank), "");
+  EXPECT_EQ(test::frame_mismatch(frames[1], vga), "");
+  EXPECT_FALSE(frames[1].local_table);
+  EXPECT_EQ(test::frame_mismatch(frames[2], blank), "");
+  ShownScreen cut = blank;
+  cut.palette = ega.palette;
+  for (int y = 0; y < 200; ++y)
+    std::copy_n(&ega.pixels[size_t(y) * 640], 320, &cut.pixels[size_t(y) * 320]);
+  EXPECT_EQ(test::frame_mismatch(frames[3], cut), "");
 }
 
 TEST(GifRecorder, DelayLongerThanTheGifFieldIsSplit) {
-  test::TempDir dir;
-  const std::string path = dir.file("long.gif");
-  std::unique_ptr<Recorder> r = open_gif_recorder(path);
-  const ShownScreen s = test::pattern_screen(640, 350, 16);
-  r->add_frame(s, 0);
-  r->finish(700'000 * ms);  // 70 000 cs, past 65 535
-  const Played p = play(path);
-  ASSERT_EQ(p.frames.size(), 2u);
-  EXPECT_EQ(p.frames[0].delay_cs, 65535);
-  EXPECT_EQ(total_cs(p), 70000);
-  EXPECT_EQ(p.frames[1].picture, scaled(s));
+  struct Case {
+    int64_t total_cs;
+    std::vector<int> delays;
+  };
+  // No part is left under 2 cs, which browsers would play as 10.
+  for (const Case& c : {Case{70'000, {65535, 4465}}, Case{65'536, {65533, 3}}}) {
+    test::TempDir dir;
+    const std::string path = dir.file("long.gif");
+    std::unique_ptr<Recorder> r = open_gif_recorder(path);
+    const ShownScreen s = test::pattern_screen(640, 350, 16);
+    r->add_frame(s, 0);
+    r->finish(uint64_t(c.total_cs) * cs);
+    const std::vector<PlayedFrame> frames = frames_of(path);
+    std::vector<int> delays;
+    for (const PlayedFrame& f : frames) {
+      delays.push_back(f.delay_cs);
+      EXPECT_EQ(test::frame_mismatch(f, s), "");
+    }
+    EXPECT_EQ(delays, c.delays);
+  }
 }
 
 TEST(GifRecorder, EmptyRunAndDestructorStillLeavePlayableFiles) {
   test::TempDir dir;
   const std::string empty = dir.file("empty.gif");
   open_gif_recorder(empty)->finish(0);
-  EXPECT_EQ(play(empty).frames.size(), 1u);
+  EXPECT_EQ(play_gif(empty).frames, 1);
 
   const std::string unfinished = dir.file("unfinished.gif");
   {
     std::unique_ptr<Recorder> r = open_gif_recorder(unfinished);
     r->add_frame(test::pattern_screen(320, 200, 256), 0);
-    r->add_frame(test::pattern_screen(320, 200, 256, 1), 1000 * ms);
+    r->add_frame(test::pattern_screen(320, 200, 256, 1), 70 * retrace);
   }
-  const Played p = play(unfinished);
-  ASSERT_EQ(p.frames.size(), 2u);
-  EXPECT_EQ(p.frames[0].delay_cs, 100);
+  const std::vector<PlayedFrame> frames = frames_of(unfinished);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].delay_cs, 100);
+  EXPECT_EQ(test::frame_mismatch(frames[1], test::pattern_screen(320, 200, 256, 1)), "");
 }
 
 TEST(GifRecorder, Failures) {
@@ -224,7 +224,7 @@ TEST(GifRecorder, Failures) {
   if (std::filesystem::exists("/dev/full")) {
     std::unique_ptr<Recorder> full = open_gif_recorder("/dev/full");
     full->add_frame(test::pattern_screen(320, 200, 256), 0);
-    EXPECT_THROW(full->finish(1000 * ms), HostError);
+    EXPECT_THROW(full->finish(1000 * retrace), HostError);
   }
 }
 

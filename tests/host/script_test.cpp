@@ -1,9 +1,13 @@
 #include "host/script.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "host/script_player.h"
+#include "tests/support/run.h"
 #include "tests/support/temp_dir.h"
 
 namespace pc {
@@ -221,6 +225,101 @@ TEST(LoadScript, UnreadableFile) {
   } catch (const ScriptError& e) {
     EXPECT_EQ(std::string(e.what()), dir.file("") + ": cannot read: Is a directory");
   }
+}
+
+// A player of `text` whose lines are kept in `said`.
+ScriptPlayer player_of(const std::string& text, std::vector<std::string>& said) {
+  return ScriptPlayer(parse_script(text, "s.txt"), "A000_SCRIPT=s.txt",
+                      [&said](const std::string& line) { said.push_back(line); });
+}
+
+TEST(ScriptPlayer, AMousePositionOffTheScreenGoesToItsEdgeWithALine) {
+  struct Case {
+    ScreenSize screen;
+    int x, y, to_x, to_y;
+    const char* said;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {{320, 200}, 319, 199, 319, 199, nullptr},
+      {{320, 200}, 0, 0, 0, 0, nullptr},
+      {{320, 200},
+       400,
+       100,
+       319,
+       100,
+       "A000_SCRIPT=s.txt:2: mouse 400 100 is outside the 320\u00D7200 screen; moved to 319 100"},
+      {{320, 200},
+       5,
+       200,
+       5,
+       199,
+       "A000_SCRIPT=s.txt:2: mouse 5 200 is outside the 320\u00D7200 screen; moved to 5 199"},
+      {{640, 350}, 400, 100, 400, 100, nullptr},
+      {{640, 350},
+       32767,
+       32767,
+       639,
+       349,
+       "A000_SCRIPT=s.txt:2: mouse 32767 32767 is outside the 640\u00D7350 screen; moved to 639 "
+       "349"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::to_string(c.x) + " " + std::to_string(c.y);
+    SCOPED_TRACE(line);
+    std::vector<std::string> said;
+    ScriptPlayer player = player_of("# moves\n1 mouse " + line + "\n", said);
+    std::vector<InputEvent> out;
+    player.take_due(1'000'000'000, c.screen, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].x, c.to_x);
+    EXPECT_EQ(out[0].y, c.to_y);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
+TEST(ScriptPlayer, TheEndListsTheEventsTheRunNeverReachedInOneLine) {
+  struct Case {
+    const char* script;
+    uint64_t ended_ns;
+    const char* said;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {"1 key a\n12 key b\n", 12'400'000'000, nullptr},
+      {"1 key a\n\n20 snap p20.png\n25 key b\n", 12'400'000'000,
+       "A000_SCRIPT=s.txt: 2 events after the run ended at 12.40 s were not used: line 3 (snap "
+       "p20.png), line 4 (key b)"},
+      {"1 key a\n  13  key  Escape  # late\n", 12'004'000'000,
+       "A000_SCRIPT=s.txt: 1 event after the run ended at 12.00 s was not used: line 2 (key  "
+       "Escape)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::vector<std::string> said;
+    ScriptPlayer player = player_of(c.script, said);
+    std::vector<InputEvent> out;
+    player.take_due(c.ended_ns, {320, 200}, out);
+    player.end(c.ended_ns);
+    player.end(c.ended_ns);  // said once only
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    EXPECT_EQ(player.next_ns(), UINT64_MAX);
+  }
+}
+
+// A program's run, with the player's lines where a user sees them and its exit code
+// as it was: the test screen shows mode 13h for ten retraces and ends with code 0.
+TEST(ScriptPlayer, TellsTheUserOnStandardErrorAndLeavesTheExitCode) {
+  test::TempDir dir;
+  std::ofstream(dir.file("s.txt"))
+      << "0.05 mouse 400 100\n20 snap p20.png\n# later\n21 key Escape\n";
+  const test::Outcome r = test::run(test::built_program("a000_testscreen"), {"10"},
+                                    {.dir = dir.path(), .env = {{"A000_SCRIPT", "s.txt"}}});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_THAT(r.err, testing::MatchesRegex(
+                         "A000_SCRIPT=s.txt:1: mouse 400 100 is outside the 320\u00D7200 screen; "
+                         "moved to 319 100\n"
+                         "A000_SCRIPT=s.txt: 2 events after the run ended at 0\\.[0-9][0-9] s were "
+                         "not used: line 2 \\(snap p20.png\\), line 4 \\(key Escape\\)\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p20.png")));
 }
 
 }  // namespace

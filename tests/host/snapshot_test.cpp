@@ -56,8 +56,10 @@ TEST(Snapshot, RoundTripKeepsIndicesAndPalette) {
   struct Case {
     int width, height, colours;
     png_uint_32 ppu_x, ppu_y;  // a 4:3 picture: x : y = 3 * width : 4 * height
+    int bit_depth;
   };
-  const Case cases[] = {{640, 350, 16, 48, 35}, {320, 200, 256, 6, 5}, {640, 400, 16, 6, 5}};
+  const Case cases[] = {
+      {640, 350, 16, 48, 35, 4}, {320, 200, 256, 6, 5, 8}, {640, 400, 16, 6, 5, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     const ShownScreen screen = test::pattern_screen(c.width, c.height, c.colours);
@@ -66,7 +68,7 @@ TEST(Snapshot, RoundTripKeepsIndicesAndPalette) {
 
     const PngFacts facts = png_facts(path);
     EXPECT_EQ(facts.colour_type, PNG_COLOR_TYPE_PALETTE);
-    EXPECT_EQ(facts.bit_depth, 8);
+    EXPECT_EQ(facts.bit_depth, c.bit_depth);
     EXPECT_EQ(facts.palette_entries, c.colours);
     EXPECT_TRUE(facts.has_phys);
     EXPECT_EQ(facts.phys_unit, PNG_RESOLUTION_UNKNOWN);

@@ -58,8 +58,7 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
         Case{"A000_HEAP", "9999999", "a size in bytes"}, Case{"A000_TICKS", "-1", "tick count"},
         Case{"A000_MOUSE", "yes", "driver, none, iret or dead"},
         Case{"A000_ADAPTER", "cga", "vga or ega"}, Case{"A000_CONSOLE", "latin1", "utf8 or cp866"},
-        Case{"A000_SEED", "x1", "whole number"}, Case{"A000_SCRIPT", "", "input script"},
-        Case{"A000_RECORD", "run.png", "GIF file"}, Case{"A000_RECORD", "", "GIF file"}}) {
+        Case{"A000_SEED", "x1", "whole number"}, Case{"A000_RECORD", "run.png", "GIF file"}}) {
     try {
       parse({{c.name, c.value}});
       ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
@@ -68,6 +67,28 @@ TEST(Settings, BadValuesAreRefusedWithTheVariableAndItsValues) {
       EXPECT_NE(what.find(std::string(c.name) + "=" + c.value), std::string::npos) << what;
       EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
     }
+  }
+}
+
+// Shells and CI set a variable empty to mean "not set".
+TEST(Settings, AnEmptyVariableCountsAsUnset) {
+  for (const char* name :
+       {"A000_DISPLAY", "A000_SPEED", "A000_SCRIPT", "A000_RECORD", "A000_SEED", "A000_HEAP",
+        "A000_TICKS", "A000_MOUSE", "A000_ADAPTER", "A000_CONSOLE"}) {
+    SCOPED_TRACE(name);
+    pc::Settings s;
+    ASSERT_NO_THROW(s = parse({{name, ""}}));
+    EXPECT_FALSE(s.display);
+    EXPECT_STREQ(s.machine.profile.name, "386");
+    EXPECT_FALSE(s.max_speed);
+    EXPECT_EQ(s.script, "");
+    EXPECT_EQ(s.record, "");
+    EXPECT_FALSE(s.seed);
+    EXPECT_EQ(s.machine.heap_bytes, pc::kDefaultHeapBytes);
+    EXPECT_FALSE(s.ticks);
+    EXPECT_EQ(s.machine.mouse, pc::MouseKind::Driver);
+    EXPECT_EQ(s.machine.adapter, pc::AdapterKind::Vga);
+    EXPECT_EQ(s.machine.console, pc::ConsoleKind::Utf8);
   }
 }
 

@@ -29,7 +29,7 @@ class FakeHost : public Host {
       }
     }
   }
-  void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override {
+  void take_input(uint64_t now_ns, ScreenSize, std::vector<InputEvent>& out) override {
     while (next < script.size() && script[next].time_ns <= now_ns)
       out.push_back(script[next++].event);
     out.insert(out.end(), polled.begin(), polled.end());

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -44,6 +45,16 @@ inline std::string built_program(const std::string& name) {
   return std::string(A000_BIN_DIR) + "/" + name;
 }
 
+// Unsets every A000_* variable of this process's environment, whatever its value.
+inline void clear_settings() {
+  std::vector<std::string> names;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("A000_")) names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const RunOptions& options = {}) {
   const TempDir capture;
@@ -54,10 +65,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     const int err = options.merge_err ? out : open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
-    for (const char* name :
-         {"A000_DISPLAY", "A000_SPEED", "A000_SCRIPT", "A000_RECORD", "A000_SEED", "A000_HEAP",
-          "A000_TICKS", "A000_MOUSE", "A000_ADAPTER", "A000_CONSOLE"})
-      unsetenv(name);
+    clear_settings();
     setenv("A000_DISPLAY", "none", 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};

@@ -138,21 +138,26 @@ TEST(Pcxconv, WarnsOfASheetTheCuttersWouldNotCut) {
   struct Odd {
     int width, height, extra_colours;
     bool frame_at_corner;
-    std::string warns;
+    std::string options, warns;
   };
   const Odd cases[] = {
-      {641, 350, 0, true, " is 641×350; framecut16 and the EGA package take 640×350 pictures"},
-      {320, 201, 30, true, " is 320×201; framecut256"},
-      {320, 200, 0, true,
-       " is 320×200; framecut16 and the EGA package take 640×350 pictures (for framecut256 and "
-       "the VGA package: --colours 256)"},
-      {640, 350, 0, false, ": pixel (0, 0) is colour 0, not 15"},
+      {641, 350, 0, true, "",
+       " is 641×350; framecut16 shows a picture from its top-left corner on its 640×350 screen, "
+       "cut off at the screen's edges, and cuts the frames it finds there; the EGA package takes "
+       "640×350 pictures"},
+      {320, 201, 30, true, "",
+       " is 320×201; framecut256 shows its first 200 rows and cuts the frames in them"},
+      {320, 200, 0, true, "--colours 16 ",
+       " is 320×200; framecut16 shows a picture from its top-left corner on its 640×350 screen and "
+       "cuts the frames it finds there; the EGA package takes 640×350 pictures (for framecut256 "
+       "and the VGA package: --for framecut256)"},
+      {640, 350, 0, false, "", ": pixel (0, 0) is colour 0, not 15"},
   };
   for (const Odd& c : cases) {
     std::vector<uint8_t> rgb = sheet_rgb(c.width, c.height, c.extra_colours);
     if (!c.frame_at_corner) rgb[0] = rgb[1] = rgb[2] = 0;
     pcxfile::write_rgb_png(scratch("odd.png"), c.width, c.height, rgb);
-    const Outcome r = run("pcxconv", scratch("odd.png") + " " + scratch("ODD.PCX"));
+    const Outcome r = run("pcxconv", c.options + scratch("odd.png") + " " + scratch("ODD.PCX"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(one_line(r.err)) << r.err;
     EXPECT_NE(r.err.find("pcxconv: warning: " + scratch("ODD.PCX") + c.warns), std::string::npos)

@@ -112,18 +112,31 @@ TEST(ContactSheet, TakesThePaletteOfAPcxOrAPng) {
   EXPECT_EQ(rgb[1], (pcxfile::Rgb{9, 9, 9}));
 }
 
-// Records whose sides would make a huge sheet: sprites without pixels take no room,
-// and a sheet past the side limit is refused before it is allocated.
+// Records whose sides would make a huge sheet: sprites without pixels have no cell,
+// and a sheet past the side limit or the pixel budget is refused before it is
+// allocated.
 TEST(Sprview, SizesTheSheetFromSpritesThatHavePixels) {
   using Bytes = std::vector<uint8_t>;
-  Bytes empty_records;
-  for (int i = 0; i < 2049; ++i) empty_records.insert(empty_records.end(), {4, 0, 0, 0, 0, 0});
-  Bytes tall_and_wide;  // 1 x 32761 and 32761 x 1, both sound records
-  for (const auto& [w, h] : {std::pair{1, 32761}, std::pair{32761, 1}}) {
-    tall_and_wide.insert(tall_and_wide.end(),
-                         {0xFD, 0x7F, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)});
-    tall_and_wide.resize(tall_and_wide.size() + 32761, 7);
-  }
+  auto record = [](int w, int h) {  // a byte-per-pixel record of w x h pixels of colour 7
+    const int length = 4 + w * h;
+    Bytes r{uint8_t(length), uint8_t(length >> 8), uint8_t(w),
+            uint8_t(w >> 8), uint8_t(h),           uint8_t(h >> 8)};
+    r.resize(r.size() + size_t(w) * size_t(h), 7);
+    return r;
+  };
+  auto set = [&record](std::initializer_list<std::pair<int, int>> sides, int empty) {
+    Bytes file;
+    for (const auto& [w, h] : sides) {
+      const Bytes r = record(w, h);
+      file.insert(file.end(), r.begin(), r.end());
+    }
+    for (int i = 0; i < empty; ++i) file.insert(file.end(), {4, 0, 0, 0, 0, 0});
+    return file;
+  };
+  // Two long thin sprites and 70 empty records: 1395 bytes that asked for a sheet of
+  // 16374x16368 when every record had a cell of the largest size.
+  const Bytes thin = set({{510, 1}, {1, 453}}, 70);
+  ASSERT_EQ(thin.size(), 1395u);
   struct Case {
     const char* name;
     Bytes file;
@@ -132,11 +145,17 @@ TEST(Sprview, SizesTheSheetFromSpritesThatHavePixels) {
     const char* says;   // on standard error
   };
   const Case cases[] = {
-      {"0x16388 and 1028x0", {4, 0, 0, 0, 4, 0x40, 4, 0, 4, 4, 0, 0}, 0, 20, 13, ""},
-      {"65535x0 and 0x65535", {4, 0, 0xFF, 0xFF, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF}, 0, 20, 13, ""},
-      {"2049 empty records", empty_records, 0, 8 * 7 + 6, 257 * 7 + 6, ""},
-      {"1x32761 and 32761x1", tall_and_wide, 1, 0, 0,
-       "sprview: a contact sheet of 262106x131056 pixels is over the limit of 16384 a side\n"},
+      {"0x16388 and 1028x0", {4, 0, 0, 0, 4, 0x40, 4, 0, 4, 4, 0, 0}, 0, 13, 13, ""},
+      {"65535x0 and 0x65535", {4, 0, 0xFF, 0xFF, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF}, 0, 13, 13, ""},
+      {"2049 empty records", set({}, 2049), 0, 13, 13, ""},
+      {"empty records between sprites", set({{2, 1}, {0, 0}, {1, 3}}, 0), 0, 2 * 14 + 6, 24, ""},
+      {"510x1, 1x453 and 70 empty", thin, 0, 2 * (510 * 4 + 6) + 6, 453 * 4 + 6 + 6, ""},
+      {"2045x1, 1x4093 and 70 empty", set({{2045, 1}, {1, 4093}}, 70), 1, 0, 0,
+       "sprview: a contact sheet of 16378x16384 pixels is over the limits of 16384 a side and "
+       "67108864 pixels in all\n"},
+      {"1x32761 and 32761x1", set({{1, 32761}, {32761, 1}}, 0), 1, 0, 0,
+       "sprview: a contact sheet of 262106x131056 pixels is over the limits of 16384 a side and "
+       "67108864 pixels in all\n"},
   };
   for (const Case& c : cases) {
     pcxfile::write_file(scratch("big.spr"), c.file);

@@ -173,6 +173,31 @@ TEST(PutSprite256, AndLine256OnAWatchedBusShowEveryPixelAndCostTheSame) {
   EXPECT_EQ(watched.video, stores);
 }
 
+// A record of a program's own whose sides are at the 16-bit limit, drawn at the
+// corners of the 16-bit range onto a target one pixel wide and 65528 tall: whatever
+// pixels it reads, it writes none outside the target.
+TEST(PutSprite256, ASpriteOf65535By65535AtTheLimitsWritesOnlyIntoTheTarget) {
+  Screen screen;
+  const pc::FarPtr sprite = pc::getmem(4);
+  pc::pokew(sprite, 0xFFFF);
+  pc::pokew(sprite + 2, 0xFFFF);
+  uint8_t b = 0;
+  vga::NewVBlock(b, 1, 65528);
+  uint8_t* memory = screen.ram(vga::vblock(b).Data);
+  std::fill(memory, memory + 65528 + 16, uint8_t(0xEE));  // the block and the free heap after it
+  const Bytes screen_before = screen.screen_bytes();
+  vga::SetTarget(b);
+  for (const auto& [x, y] : {std::pair<int16_t, int16_t>{-32768, -32768},
+                             {0, 0},
+                             {-32768, 0},
+                             {0, -32768},
+                             {0, 32767},
+                             {32767, 0}})
+    vga::PutSprite256(sprite, x, y);
+  EXPECT_EQ(Bytes(memory + 65528, memory + 65528 + 16), Bytes(16, 0xEE));
+  EXPECT_EQ(screen.screen_bytes(), screen_before);
+}
+
 // -- Loading --
 
 TEST(LoadSprites256, AnEmptyFileGivesNoSprites) {

@@ -3,11 +3,14 @@
 //     pixels of the native snapshot at the same moment, and the page's own snapshot
 //     file holds the same colour numbers and palette;
 //   - a dropped sheet cut by each cutter: every sprite file downloaded from the page,
-//     and the joined set, are byte for byte those of the native cutter.
+//     and the joined set, are byte for byte those of the native cutter, and the
+//     page's picture of the cut is sprview's contact sheet in the sheet's palette;
+//   - an RGB sheet is converted for the cutter whose button was pressed, saying what
+//     pcxconv says; a file pcxconv refuses is refused with pcxconv's message.
 // node page_test.mjs DIST BIN RUN_DIR WORK; exit code 77 (skipped) with the reason
 // when no Chromium is found (A000_CHROMIUM names one, else chromium on PATH).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { accessSync, constants, copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync,
   writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -19,7 +22,7 @@ const webDir = join(dirname(fileURLToPath(import.meta.url)), '../../web');
 const require = createRequire(join(webDir, 'package.json'));
 const { chromium } = require('playwright-core');
 const sirv = require('sirv');
-const { decode } = require('fast-png');
+const { decode, encode } = require('fast-png');
 
 const [dist, bin, runDir, work] = process.argv.slice(2);
 
@@ -50,16 +53,19 @@ function folder(name) {
   return dir;
 }
 
+// The native program sees none of the caller's A000_* settings, as the page's run does
+// not; what it wrote to standard error is returned. Its exit code is the program's
+// business, not a fault.
 function runNative(program, args, cwd, env) {
-  try {
-    execFileSync(join(bin, program), args, {
-      cwd,
-      env: { ...process.env, A000_DISPLAY: 'none', ...env },
-      stdio: 'pipe',
-    });
-  } catch (e) {
-    if (e.status === null) throw e; // the exit code is the program's business, not a fault
-  }
+  const own = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('A000_')));
+  const r = spawnSync(join(bin, program), args, {
+    cwd,
+    env: { ...own, A000_DISPLAY: 'none', ...env },
+    encoding: 'utf8',
+  });
+  if (r.error) throw r.error;
+  if (r.status === null) throw new Error(`${program} ended by ${r.signal}`);
+  return r.stderr;
 }
 
 // Colour numbers and palette of an indexed PNG as RGBA bytes.
@@ -104,12 +110,13 @@ async function check(name, body) {
 }
 
 await check('vgademo: the canvas at a scripted snapshot is the headless snapshot', async (page) => {
-  // At 5 s the lines bounce over the faded-in picture.
-  const script = '5 snap shot.png\n5.2 key Escape\n';
+  // At 5 s the lines bounce over the faded-in picture; the run ends before line 3.
+  const script = '5 snap shot.png\n5.2 key Escape\n9 snap late.png\n';
   const env = { A000_SEED: '7', A000_TICKS: '524288', A000_SCRIPT: 'script.txt' };
   const dir = folder('vgademo');
   writeFileSync(join(dir, 'script.txt'), script);
-  runNative('vgademo', [], dir, env);
+  const said = runNative('vgademo', [], dir, env);
+  assert.match(said, /^A000_SCRIPT=script\.txt: 1 event after the run ended at \d+\.\d\d s was not used: line 3 \(snap late\.png\)\n$/);
   const native = pngToRgba(readFileSync(join(dir, 'shot.png')));
 
   await page.evaluate(() => {
@@ -125,6 +132,7 @@ await check('vgademo: the canvas at a scripted snapshot is the headless snapshot
     [env, script],
   );
   assert.equal(code, 1, 'Escape ends vgademo with "By!" and exit code 1');
+  assert.ok((await page.textContent('#messages')).includes(said.trim()), 'the page tells of line 3 as the program does');
   const shot = await page.evaluate(() => window.shots['shot.png']);
   assert.equal(shot.width, native.png.width);
   assert.equal(shot.height, native.png.height);
@@ -141,6 +149,59 @@ await check('vgademo: the canvas at a scripted snapshot is the headless snapshot
   assert.deepEqual(web.resolution, native.png.resolution);
 });
 
+await check('egademo: the page writes a snapshot as headless does, 4 bits a pixel', async (page) => {
+  // At 2 s the heart pulses over the first picture.
+  const script = '2 snap shot.png\n2.2 key Escape\n';
+  const env = { A000_SEED: '7', A000_TICKS: '524288', A000_SCRIPT: 'script.txt' };
+  const dir = folder('egademo');
+  writeFileSync(join(dir, 'script.txt'), script);
+  runNative('egademo', [], dir, env);
+  const native = decode(readFileSync(join(dir, 'shot.png')));
+  assert.equal(native.depth, 4, 'the headless snapshot of 16 colours');
+  const code = await page.evaluate(
+    ([env, script]) => window.a000.run('egademo', [], env, { 'script.txt': script }),
+    [env, script],
+  );
+  assert.equal(code, 1, 'Escape ends egademo with "By!" and exit code 1');
+  const written = await page.evaluate(async () => {
+    const a = [...document.querySelectorAll('#files a')].find((l) => l.textContent === 'shot.png');
+    return Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer()));
+  });
+  const web = decode(new Uint8Array(written));
+  assert.equal(web.depth, 4, "the page's snapshot of 16 colours");
+  assert.deepEqual(Array.from(web.data), Array.from(native.data));
+  assert.deepEqual(web.palette, native.palette);
+  assert.deepEqual(web.resolution, native.resolution);
+});
+
+// Drops a file on the page and presses a cutter's button.
+async function dropAndCut(page, name, bytes, cutter) {
+  const transfer = await page.evaluateHandle(
+    ([n, b]) => {
+      const t = new DataTransfer();
+      t.items.add(new File([new Uint8Array(b)], n));
+      return t;
+    },
+    [name, Array.from(bytes)],
+  );
+  await page.dispatchEvent('#drop', 'drop', { dataTransfer: transfer });
+  await page.waitForFunction(() => !document.getElementById('cut256').disabled);
+  await page.click(cutter === 'framecut16' ? '#cut16' : '#cut256');
+}
+
+// Presses Enter while the cutter shows its marks, until a run ends; the status then.
+async function keysUntilEnded(page) {
+  while (!(await page.textContent('#status')).includes('ended')) {
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+  }
+  return page.textContent('#status');
+}
+
+const served = (page, selector) =>
+  page.evaluate(async (s) => Promise.all([...document.querySelectorAll(s)].map(async (a) =>
+    Array.from(new Uint8Array(await (await fetch(a.href ?? a.src)).arrayBuffer())))), selector);
+
 // Each cutter on its demonstration's sheet, dropped as a PNG or as the PCX itself.
 const cuts = [
   { cutter: 'framecut256', sheet: 'SHEET256.PCX', drop: 'png' },
@@ -148,52 +209,108 @@ const cuts = [
 ];
 for (const { cutter, sheet, drop } of cuts) {
   await check(`${cutter}: a dropped ${drop} sheet gives the native sprite files`, async (page) => {
+    // The page converts for the demonstration the set goes to, as pcxconv --for does.
     const dir = folder(cutter);
-    runNative(cutter, [sheet, 'arrow'], dir, {});
-    const expected = readdirSync(dir).filter((f) => /^[A-Z]_arrow$/.test(f)).sort();
-    assert.ok(expected.length > 1, 'the native cutter cut several sprites');
-    let dropped = readFileSync(join(dir, sheet));
+    const demo = cutter === 'framecut16' ? 'egademo' : 'vgademo';
+    let dropName = sheet;
     if (drop === 'png') {
       execFileSync(join(bin, 'pcxconv'), [sheet, 'sheet.png'], { cwd: dir });
-      dropped = readFileSync(join(dir, 'sheet.png'));
+      dropName = 'sheet.png';
     }
-    const transfer = await page.evaluateHandle(
-      ([name, bytes]) => {
-        const t = new DataTransfer();
-        t.items.add(new File([new Uint8Array(bytes)], name));
-        return t;
-      },
-      [`sheet.${drop}`, Array.from(dropped)],
-    );
-    await page.dispatchEvent('#drop', 'drop', { dataTransfer: transfer });
-    await page.click(cutter === 'framecut16' ? '#cut16' : '#cut256');
+    const dropped = readFileSync(join(dir, dropName));
+    execFileSync(join(bin, 'pcxconv'), ['--for', demo, dropName, 'SHEET.PCX'], { cwd: dir });
+    runNative(cutter, ['SHEET.PCX', 'arrow'], dir, {});
+    const expected = readdirSync(dir).filter((f) => /^[A-Z]_arrow$/.test(f)).sort();
+    assert.ok(expected.length > 1, 'the native cutter cut several sprites');
+    await dropAndCut(page, `sheet.${drop}`, dropped, cutter);
     // The cutter shows its marks and waits for a key.
     await page.waitForFunction(
       (c) => document.getElementById('status').textContent === `${c} running`, cutter);
-    while (!(await page.textContent('#status')).includes('ended')) {
-      await page.keyboard.press('Enter');
-      await page.waitForTimeout(300);
-    }
-    assert.equal(await page.textContent('#status'), `${cutter} ended with exit code 0`);
+    assert.equal(await keysUntilEnded(page), `${cutter} ended with exit code 0`);
 
     const names = await page.$$eval("#sprites a", (as) => as.map((a) => a.textContent));
     assert.deepEqual(names, expected);
     // What each link hands out; Chromium lets a page start only so many downloads, so
     // the first sprite and the joined set go through real downloads.
-    const served = await page.evaluate(async () =>
-      Promise.all([...document.querySelectorAll('#sprites a')].map(async (a) =>
-        Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())))));
+    const files = await served(page, '#sprites a');
     const download = async (selector) => {
       const [d] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
       return readFileSync(await d.path());
     };
     expected.forEach((f, i) =>
-      assert.ok(Buffer.from(served[i]).equals(readFileSync(join(dir, f))), `${f} as the native cutter wrote it`));
+      assert.ok(Buffer.from(files[i]).equals(readFileSync(join(dir, f))), `${f} as the native cutter wrote it`));
     assert.ok((await download('#sprites li:first-child a')).equals(readFileSync(join(dir, expected[0]))));
     const joined = Buffer.concat(expected.map((f) => readFileSync(join(dir, f))));
     assert.ok((await download('#joined')).equals(joined), 'the joined set');
+
+    // The picture of the cut: sprview's contact sheet of the set in the sheet's palette.
+    writeFileSync(join(dir, 'set.spr'), joined);
+    execFileSync(join(bin, 'sprview'), ['--palette', 'SHEET.PCX', 'set.spr', 'contact.png'], { cwd: dir });
+    const native = decode(readFileSync(join(dir, 'contact.png')));
+    await page.waitForFunction(() => {
+      const img = document.getElementById('contact-sheet');
+      return img.src && img.complete && img.naturalWidth > 0;
+    });
+    const [shown] = await served(page, '#contact-sheet');
+    const web = decode(new Uint8Array(shown));
+    assert.equal(web.width, native.width);
+    assert.equal(web.height, native.height);
+    assert.deepEqual(Array.from(web.data), Array.from(native.data), 'the contact sheet');
   });
 }
+
+// A 320x200 RGB sheet of a few colours, as an editor exports it: three white frames
+// along the top with red sprites, a blue bar below.
+function rgbSheet() {
+  const w = 320, h = 200;
+  const data = new Uint8Array(w * h * 3);
+  const put = (x, y, c) => data.set(c, (y * w + x) * 3);
+  const frames = [[0, 17, 17], [19, 40, 13], [42, 55, 21]];
+  for (const [x1, x2, y2] of frames) {
+    for (let x = x1; x <= x2; ++x) put(x, 0, [255, 255, 255]), put(x, y2, [255, 255, 255]);
+    for (let y = 0; y <= y2; ++y) put(x1, y, [255, 255, 255]), put(x2, y, [255, 255, 255]);
+    for (let y = 3; y < y2 - 2; ++y) for (let x = x1 + 3; x < x2 - 2; ++x) put(x, y, [255, 0, 0]);
+  }
+  for (let y = 150; y < 170; ++y) for (let x = 0; x < w; ++x) put(x, y, [0, 0, 200]);
+  return encode({ width: w, height: h, data, depth: 8, channels: 3 });
+}
+
+// For vgademo's palette (the page's default) and for the cutter alone.
+for (const [choice, program] of [['demo', 'vgademo'], ['cutter', 'framecut256']]) {
+await check(`framecut256: an RGB sheet is converted as pcxconv --for ${program} converts it`, async (page) => {
+  const dir = folder(`rgb-sheet-${choice}`);
+  writeFileSync(join(dir, 'sheet.png'), rgbSheet());
+  const said = execFileSync(join(bin, 'pcxconv'), ['--for', program, 'sheet.png', 'SHEET.PCX'],
+    { cwd: dir }).toString();
+  runNative('framecut256', ['SHEET.PCX', 'arrow'], dir, {});
+  const expected = readdirSync(dir).filter((f) => /^[A-Z]_arrow$/.test(f)).sort();
+  assert.deepEqual(expected, ['A_arrow', 'B_arrow', 'C_arrow']);
+
+  await page.selectOption('#convert-for', choice);
+  await dropAndCut(page, 'sheet.png', readFileSync(join(dir, 'sheet.png')), 'framecut256');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'framecut256 running');
+  assert.equal(await keysUntilEnded(page), 'framecut256 ended with exit code 0');
+  const messages = await page.textContent('#messages');
+  for (const line of said.trim().split('\n')) assert.ok(messages.includes(line), `the page says: ${line}`);
+  assert.ok(messages.includes('framecut256 will cut 3 sprites: A 16×16, B 20×12, C 12×20'));
+  assert.deepEqual(await page.$$eval('#sprites a', (as) => as.map((a) => a.textContent)), expected);
+  const files = await served(page, '#sprites a');
+  expected.forEach((f, i) =>
+    assert.ok(Buffer.from(files[i]).equals(readFileSync(join(dir, f))), `${f} as the native cutter wrote it`));
+});
+}
+
+await check('a JPEG named .png is refused with pcxconv\'s message', async (page) => {
+  const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 16, 0x4a, 0x46, 0x49, 0x46, 0, 1]);
+  await dropAndCut(page, 'photo.png', jpeg, 'framecut256');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'));
+  assert.equal(await page.textContent('#status'), 'sheet2pcx ended with exit code 1');
+  assert.ok((await page.textContent('#messages')).includes(
+    'pcxconv: photo.png: a JPEG picture, not a PNG or PCX picture'));
+  assert.equal(await page.$eval('#cut-result', (e) => e.hidden), true);
+  const names = await page.$$eval('#files a', (as) => as.map((a) => a.textContent));
+  assert.ok(!names.includes('SHEET.PCX'), 'no SHEET.PCX written');
+});
 
 await browser.close();
 server.close();

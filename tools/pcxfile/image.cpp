@@ -15,6 +15,21 @@ int IndexedImage::highest_index() const {
   return pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
 }
 
+ColourPicture colours_of(const IndexedImage& image, std::span<const uint8_t> entry_alpha) {
+  ColourPicture picture{image.width, image.height, {}, {}};
+  picture.pixels.reserve(image.pixels.size());
+  for (uint8_t p : image.pixels)
+    picture.pixels.push_back(p < image.palette.size() ? image.palette[p] : Rgb{});
+  const bool any_clear =
+      std::any_of(entry_alpha.begin(), entry_alpha.end(), [](uint8_t a) { return a != 255; });
+  if (any_clear) {
+    picture.alpha.reserve(image.pixels.size());
+    for (uint8_t p : image.pixels)
+      picture.alpha.push_back(p < entry_alpha.size() ? entry_alpha[p] : 255);
+  }
+  return picture;
+}
+
 namespace {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

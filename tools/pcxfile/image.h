@@ -36,6 +36,21 @@ struct IndexedImage {
   int highest_index() const;
 };
 
+// A picture as colours: what a truecolour file holds, or an indexed one looked up in
+// its palette, with each pixel's opacity.
+struct ColourPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;     // width * height, row after row
+  std::vector<uint8_t> alpha;  // width * height, 0 transparent to 255 opaque; empty: all opaque
+
+  uint8_t opacity(size_t i) const { return alpha.empty() ? uint8_t(255) : alpha[i]; }
+};
+
+// The colours of an indexed picture's pixels; `entry_alpha` (one value per palette
+// entry, entries past it opaque) gives their opacity.
+ColourPicture colours_of(const IndexedImage& image, std::span<const uint8_t> entry_alpha = {});
+
 std::vector<uint8_t> read_file(const std::string& path);                      // throws FormatError
 void write_file(const std::string& path, std::span<const uint8_t> contents);  // throws FormatError
 

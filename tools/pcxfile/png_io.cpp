@@ -1,5 +1,6 @@
 #include "tools/pcxfile/png_io.h"
 
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,16 +30,26 @@ void write_picture(const std::string& path, const pc::PngPicture& picture) {
   }
 }
 
-uint32_t key_of(const uint8_t* c) {
-  return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+uint32_t key_of(Rgb c) {
+  return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
-// Truecolour pixels to colour numbers on a default palette (see read_png).
-IndexedImage number_colours(const pc::PngPicture& picture, const PngOptions& options,
-                            const std::string& path, PngNotes& notes) {
-  const size_t count = size_t(picture.width) * size_t(picture.height);
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= kNearDefault && std::abs(a.g - b.g) <= kNearDefault &&
+         std::abs(a.b - b.b) <= kNearDefault;
+}
+
+int distance(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+}  // namespace
+
+IndexedImage number_on_default_palette(const ColourPicture& picture, const PngOptions& options,
+                                       const std::string& path, PngNotes& notes) {
+  const size_t count = picture.pixels.size();
   auto transparent = [&](size_t i) {
-    return options.transparent_to_zero && !picture.alpha.empty() && picture.alpha[i] == 0;
+    return options.transparent_to_zero && picture.opacity(i) == 0;
   };
   // The distinct colours in order of first use; one too many is enough to refuse.
   std::unordered_map<uint32_t, size_t> slot;
@@ -52,16 +63,19 @@ IndexedImage number_colours(const pc::PngPicture& picture, const PngOptions& opt
       any_transparent = true;
       continue;
     }
-    const uint8_t* c = picture.pixels.data() + i * 3;
-    if (slot.emplace(key_of(c), colours.size()).second) colours.push_back({c[0], c[1], c[2]});
+    const Rgb c = picture.pixels[i];
+    if (slot.emplace(key_of(c), colours.size()).second) colours.push_back(c);
   }
   if (too_many())
     throw FormatError(path + ": has more than " + std::to_string(options.colours) + " colours" +
                       (any_transparent ? " (counting transparent as one)" : "") +
-                      "; reduce it to " + std::to_string(options.colours) + " or fewer first");
+                      "; reduce it to " + std::to_string(options.colours) +
+                      " or fewer first, or let --quantize do it");
 
   const size_t needed = colours.size() + (any_transparent ? 1 : 0);
-  std::vector<Rgb> palette = needed <= 16 ? ega_palette() : default_palette256();
+  const bool sixteen = options.colours <= 16 || options.default_palette == 16 ||
+                       (options.default_palette == 0 && needed <= 16);
+  std::vector<Rgb> palette = sixteen ? ega_palette() : default_palette256();
   std::vector<bool> taken(palette.size(), false);
   if (any_transparent) taken[0] = true;
   std::vector<int> number(colours.size(), -1);
@@ -73,6 +87,20 @@ IndexedImage number_colours(const pc::PngPicture& picture, const PngOptions& opt
         ++notes.kept;
         break;
       }
+  // A colour a shade off an entry that no colour holds exactly is meant as that entry.
+  for (size_t c = 0; c < colours.size(); ++c) {
+    if (number[c] >= 0) continue;
+    int best = -1;
+    for (size_t i = 0; i < palette.size(); ++i)
+      if (!taken[i] && near(palette[i], colours[c]) &&
+          (best < 0 ||
+           distance(palette[i], colours[c]) < distance(palette[size_t(best)], colours[c])))
+        best = int(i);
+    if (best < 0) continue;
+    number[c] = best;
+    taken[size_t(best)] = true;
+    ++notes.near;
+  }
   // Free numbers from 1 up, and 0 only when nothing else is left: colour 0 is the one
   // the packages leave out of a sprite.
   size_t next_free = 1;
@@ -94,45 +122,75 @@ IndexedImage number_colours(const pc::PngPicture& picture, const PngOptions& opt
       ++notes.transparent;
       continue;  // colour 0
     }
-    image.pixels[i] = uint8_t(number[slot.at(key_of(picture.pixels.data() + i * 3))]);
+    if (picture.opacity(i) != 255) ++notes.half_transparent;
+    image.pixels[i] = uint8_t(number[slot.at(key_of(picture.pixels[i]))]);
   }
+  if (!options.transparent_to_zero) notes.half_transparent = 0;
   return image;
 }
 
-}  // namespace
-
-IndexedImage read_png(const std::string& path, const PngOptions& options, PngNotes* notes) {
+PngContent read_png_content(const std::string& path) {
   pc::PngPicture picture;
   try {
     picture = pc::read_png(path, {.max_side = kMaxPngSide, .indexed_only = false});
   } catch (const pc::PngError& e) {
     throw format_error(path, e);
   }
+  PngContent content;
+  if (picture.indexed()) {
+    IndexedImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels = std::move(picture.pixels);
+    for (const pc::Rgb8& c : picture.palette) image.palette.push_back({c.r, c.g, c.b});
+    if (image.highest_index() >= int(image.palette.size()))
+      throw FormatError(path + ": pixel index " + std::to_string(image.highest_index()) +
+                        " lies beyond its palette of " + std::to_string(image.palette.size()));
+    content.entry_alpha = std::move(picture.alpha);
+    content.colours = colours_of(image, content.entry_alpha);
+    content.indexed = std::move(image);
+    return content;
+  }
+  ColourPicture& colours = content.colours;
+  colours.width = picture.width;
+  colours.height = picture.height;
+  colours.pixels.resize(picture.pixels.size() / 3);
+  for (size_t i = 0; i < colours.pixels.size(); ++i)
+    colours.pixels[i] = {picture.pixels[i * 3], picture.pixels[i * 3 + 1],
+                         picture.pixels[i * 3 + 2]};
+  colours.alpha = std::move(picture.alpha);
+  return content;
+}
+
+IndexedImage read_png(const std::string& path, const PngOptions& options, PngNotes* notes) {
+  PngContent content = read_png_content(path);
   PngNotes own;
   PngNotes& said = notes ? *notes : own;
   said = {};
-  if (!picture.indexed()) return number_colours(picture, options, path, said);
+  if (!content.indexed) return number_on_default_palette(content.colours, options, path, said);
+  return indexed_as_read(std::move(content), options, said);
+}
 
-  IndexedImage image;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.pixels = std::move(picture.pixels);
-  for (const pc::Rgb8& c : picture.palette) image.palette.push_back({c.r, c.g, c.b});
-  if (image.highest_index() >= int(image.palette.size()))
-    throw FormatError(path + ": pixel index " + std::to_string(image.highest_index()) +
-                      " lies beyond its palette of " + std::to_string(image.palette.size()));
-  if (options.transparent_to_zero && !picture.alpha.empty()) {
+IndexedImage indexed_as_read(PngContent content, const PngOptions& options, PngNotes& said) {
+  IndexedImage image = std::move(*content.indexed);
+  const std::vector<uint8_t>& alpha = content.entry_alpha;
+  auto opacity = [&](uint8_t p) { return p < alpha.size() ? alpha[p] : uint8_t(255); };
+  if (options.transparent_to_zero && !alpha.empty()) {
     for (uint8_t& p : image.pixels)
-      if (picture.alpha[p] == 0 && p != 0) {
+      if (opacity(p) == 0 && p != 0) {
         p = 0;
         ++said.transparent;
       } else if (p == 0) {
         ++said.opaque_zero;
+      } else if (opacity(p) != 255) {
+        ++said.half_transparent;
       }
     // Pixels of a transparent entry 0 need no change, but are transparent all the same.
-    if (picture.alpha[0] == 0) {
+    if (opacity(0) == 0) {
       said.transparent += said.opaque_zero;
       said.opaque_zero = 0;
+    } else if (opacity(0) != 255) {
+      said.half_transparent += said.opaque_zero;
     }
   }
   return image;

@@ -64,23 +64,26 @@ std::vector<Rgb> sheet_palette(SpriteFormat format, const std::string& picture_p
 }
 
 RgbPicture contact_sheet(const std::vector<Sprite>& sprites, const std::vector<Rgb>& palette,
-                         int scale, int columns, int64_t max_side) {
+                         int scale, int columns, int64_t max_side, int64_t max_pixels) {
   // In 64 bits: a record's sides reach 65535 each, times the scale.
   int64_t cell_w = 1, cell_h = 1;
+  std::vector<const Sprite*> shown;
   for (const Sprite& s : sprites) {
     if (s.width == 0 || s.height == 0) continue;
+    shown.push_back(&s);
     cell_w = std::max(cell_w, int64_t(s.width) * scale);
     cell_h = std::max(cell_h, int64_t(s.height) * scale);
   }
   cell_w += kMargin;
   cell_h += kMargin;
-  const int64_t count = std::max<int64_t>(1, int64_t(sprites.size()));
+  const int64_t count = std::max<int64_t>(1, int64_t(shown.size()));
   const int64_t across = std::min<int64_t>(columns, count);
   const int64_t down = (count + across - 1) / across;
   const int64_t width = across * cell_w + kMargin, height = down * cell_h + kMargin;
-  if (width > max_side || height > max_side)
+  if (width > max_side || height > max_side || width * height > max_pixels)
     throw FormatError("a contact sheet of " + std::to_string(width) + "x" + std::to_string(height) +
-                      " pixels is over the limit of " + std::to_string(max_side) + " a side");
+                      " pixels is over the limits of " + std::to_string(max_side) + " a side and " +
+                      std::to_string(max_pixels) + " pixels in all");
   RgbPicture sheet{int(width), int(height), {}};
   sheet.rgb.resize(size_t(sheet.width) * size_t(sheet.height) * 3);
   auto put = [&sheet](int x, int y, Rgb c) {
@@ -91,9 +94,8 @@ RgbPicture contact_sheet(const std::vector<Sprite>& sprites, const std::vector<R
   };
   for (int y = 0; y < sheet.height; ++y)
     for (int x = 0; x < sheet.width; ++x) put(x, y, kBackground);
-  for (size_t i = 0; i < sprites.size(); ++i) {
-    const Sprite& s = sprites[i];
-    if (s.width == 0 || s.height == 0) continue;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Sprite& s = *shown[i];
     const int left = kMargin + int(int64_t(i) % across * cell_w),
               top = kMargin + int(int64_t(i) / across * cell_h);
     for (int y = 0; y < s.height * scale; ++y)

@@ -34,15 +34,23 @@ struct RgbPicture {
   std::vector<uint8_t> rgb;  // width * height * 3
 };
 
-// Sides beyond this are refused before the sheet is allocated.
+// What sprview draws with when not told otherwise.
+inline constexpr int kDefaultScale = 4;
+inline constexpr int kDefaultColumns = 8;
+
+// Sheets beyond these are refused before they are allocated: a side of 16384 pixels,
+// and 64 Mpixel in all (192 MB of RGB). A sheet of 16384 a side would be 256 Mpixel,
+// most of it margins, which a small file of long thin sprites asks for.
 inline constexpr int64_t kMaxSheetSide = 16384;
+inline constexpr int64_t kMaxSheetPixels = int64_t(64) << 20;
 
 // Sprites in rows of `columns` cells, each pixel `scale` x `scale`; every cell as
 // wide as the widest sprite and as tall as the tallest. A sprite without pixels
-// (a side of 0) takes no room. Throws pcxfile::FormatError when the sheet would be
-// wider or taller than max_side.
+// (a side of 0) has no cell: the sprites after it move up. Throws
+// pcxfile::FormatError when the sheet would be wider or taller than max_side, or
+// hold more than max_pixels.
 RgbPicture contact_sheet(const std::vector<pcxfile::Sprite>& sprites,
                          const std::vector<pcxfile::Rgb>& palette, int scale, int columns,
-                         int64_t max_side = kMaxSheetSide);
+                         int64_t max_side = kMaxSheetSide, int64_t max_pixels = kMaxSheetPixels);
 
 }  // namespace sprview

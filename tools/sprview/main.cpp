@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       "from the file unless given.",
       "sprview"};
   std::string input, output, palette_pcx, format = "auto";
-  int scale = 4, columns = 8;
+  int scale = sprview::kDefaultScale, columns = sprview::kDefaultColumns;
   app.add_option("input", input, "sprite file: one record or several joined")->required();
   app.add_option("output", output, "PNG contact sheet to write")->required();
   app.add_option("-p,--palette", palette_pcx,

@@ -71,10 +71,11 @@ function setRunning(send) {
 
 let snapshots = 0;
 
-// Runs a program on the page's files; resolves to its exit code.
-async function run(name, args = [], env = {}) {
-  const files = new Map([...packaged, ...userFiles]);
-  status(`${name} running`);
+// Runs a program on the page's files; resolves to its exit code. `extra` files are
+// there for this run only; a quiet run leaves the status line to the run before it.
+async function run(name, args = [], env = {}, { extra = new Map(), quiet = false } = {}) {
+  const files = new Map([...packaged, ...userFiles, ...extra]);
+  if (!quiet) status(`${name} running`);
   canvas.focus();
   let result;
   try {
@@ -97,7 +98,7 @@ async function run(name, args = [], env = {}) {
   const { code, written } = result;
   for (const [file, bytes] of written) userFiles.set(file, bytes);
   showFiles();
-  status(`${name} ended with exit code ${code}`);
+  if (!quiet || code !== 0) status(`${name} ended with exit code ${code}`);
   return code;
 }
 
@@ -107,26 +108,33 @@ function useSheet(name, bytes) {
   setRunning(running);
 }
 
-const isPng = (bytes) => bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e;
+// The program a sheet is converted for: the demonstration the cut set goes to (its
+// palette, and the cutter's kind of PCX), or the cutter alone (the sheet's own numbers
+// where they serve it).
+function convertFor(cutter) {
+  if ($('convert-for').value === 'cutter') return cutter;
+  return cutter === 'framecut16' ? 'egademo' : 'vgademo';
+}
 
-// Cuts the sheet with a cutter: a PNG goes to SHEET.PCX first, as pcxconv would make it.
+// Cuts the sheet with a cutter: the dropped file, PNG or PCX, goes to SHEET.PCX first
+// through pcxconv's conversion for that cutter's program, which says what it did and
+// what the cutter will find, and refuses what pcxconv refuses.
 async function cut(cutter) {
   const spriteName = $('sprite-name').value.trim() || 'arrow';
   const pcx = 'SHEET.PCX';
-  if (isPng(sheet.bytes)) {
-    userFiles.set(sheet.name, sheet.bytes);
-    if ((await run('sheet2pcx', [sheet.name, pcx])) !== 0) return;
-  } else {
-    userFiles.set(pcx, sheet.bytes);
-  }
+  const program = convertFor(cutter);
+  $('cut-result').hidden = true;
+  userFiles.set(sheet.name, sheet.bytes);
+  message(`pcxconv --for ${program} ${sheet.name} ${pcx}`);
+  if ((await run('sheet2pcx', ['--for', program, sheet.name, pcx])) !== 0) return;
   const spriteFile = new RegExp(`^[A-Z]_${spriteName.replace(/[^\w]/g, '\\$&')}$`, 'i');
   for (const name of [...userFiles.keys()]) if (spriteFile.test(name)) userFiles.delete(name);
   message(`${cutter}: press a key when you have seen the marks.`);
   await run(cutter, [pcx, spriteName]);
-  showCut(cutter, spriteName, [...userFiles.keys()].filter((n) => spriteFile.test(n)).sort());
+  await showCut(cutter, spriteName, [...userFiles.keys()].filter((n) => spriteFile.test(n)).sort());
 }
 
-function showCut(cutter, spriteName, names) {
+async function showCut(cutter, spriteName, names) {
   const list = $('sprites');
   list.replaceChildren();
   const parts = names.map((n) => userFiles.get(n));
@@ -151,7 +159,18 @@ function showCut(cutter, spriteName, names) {
     showFiles();
     run(demo);
   };
-  $('cut-result').hidden = names.length === 0;
+  if (names.length === 0) return;
+  // The cut as sprview shows it, in the sheet's palette.
+  const contact = 'contact-sheet.png';
+  const format = cutter === 'framecut16' ? 'planar' : 'bpp';
+  const code = await run('contactsheet', [format, 'cut.spr', 'SHEET.PCX', contact], {}, {
+    extra: new Map([['cut.spr', joined]]),
+    quiet: true,
+  });
+  if (code === 0) {
+    $('contact-sheet').src = URL.createObjectURL(new Blob([userFiles.get(contact)], { type: 'image/png' }));
+  }
+  $('cut-result').hidden = false;
 }
 
 async function loadPackaged() {

@@ -21,7 +21,7 @@ function unpackIndices(data, width, height, depth) {
 }
 
 // Red, green and blue bytes of a grey, grey-and-alpha, RGB or RGBA picture; 16-bit
-// samples narrowed to 8, alpha dropped.
+// samples narrowed to 8 (their high byte), alpha left to alphaOf.
 function toRgb(p) {
   const n = p.width * p.height;
   const out = new Uint8Array(n * 3);
@@ -40,14 +40,40 @@ function toRgb(p) {
   return out;
 }
 
+// Opacity, as the desktop's codec gives it: one value a palette entry (tRNS), or one
+// a pixel (an alpha channel, or the tRNS colour key) when any pixel is not opaque;
+// null when there is none.
+function alphaOf(p) {
+  if (p.palette) {
+    if (!p.palette.some((entry) => entry.length > 3)) return null;
+    return Uint8Array.from(p.palette, (entry) => (entry.length > 3 ? entry[3] : 255));
+  }
+  const n = p.width * p.height;
+  const out = new Uint8Array(n).fill(255);
+  const shift = p.depth === 16 ? 8 : 0;
+  if (p.channels === 2 || p.channels === 4) {
+    for (let i = 0; i < n; ++i) out[i] = p.data[i * p.channels + p.channels - 1] >> shift;
+  } else if (p.transparency && p.transparency.length) {
+    const key = p.transparency;
+    const samples = p.depth < 8 ? unpackIndices(p.data, p.width * p.channels, p.height, p.depth) : p.data;
+    for (let i = 0; i < n; ++i) {
+      let match = true;
+      for (let c = 0; c < p.channels; ++c) match = match && samples[i * p.channels + c] === key[c];
+      if (match) out[i] = 0;
+    }
+  }
+  return out.some((a) => a !== 255) ? out : null;
+}
+
 export function decode(bytes) {
   const p = decodePng(bytes);
   const phys = p.resolution ? { x: p.resolution.x, y: p.resolution.y } : null;
+  const alpha = alphaOf(p);
   if (p.palette) {
     const pixels = unpackIndices(p.data, p.width, p.height, p.depth);
-    return { width: p.width, height: p.height, pixels, palette: p.palette, phys };
+    return { width: p.width, height: p.height, pixels, palette: p.palette, depth: p.depth, phys, alpha };
   }
-  return { width: p.width, height: p.height, pixels: toRgb(p), palette: null, phys };
+  return { width: p.width, height: p.height, pixels: toRgb(p), palette: null, phys, alpha };
 }
 
 const crcTable = (() => {
@@ -79,10 +105,26 @@ function physChunk(x, y) {
   return chunk;
 }
 
+// Packs one index a byte into rows of 1-, 2- or 4-bit indices, each row whole bytes.
+function packIndices(pixels, width, height, depth) {
+  if (depth === 8) return pixels;
+  const rowBytes = Math.ceil((width * depth) / 8);
+  const perByte = 8 / depth;
+  const out = new Uint8Array(rowBytes * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const shift = 8 - depth * (1 + (x % perByte));
+      out[y * rowBytes + Math.floor(x / perByte)] |= pixels[y * width + x] << shift;
+    }
+  }
+  return out;
+}
+
 export function encode(picture) {
   const image = picture.palette
-    ? { width: picture.width, height: picture.height, data: picture.pixels, depth: 8, channels: 1,
-        palette: picture.palette }
+    ? { width: picture.width, height: picture.height, channels: 1, palette: picture.palette,
+        depth: picture.depth,
+        data: packIndices(picture.pixels, picture.width, picture.height, picture.depth) }
     : { width: picture.width, height: picture.height, data: picture.pixels, depth: 8, channels: 3 };
   const png = encodePng(image);
   if (!picture.phys) return png;

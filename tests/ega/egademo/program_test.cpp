@@ -14,6 +14,7 @@
 #include "host/snapshot.h"
 #include "machine/cp866.h"
 #include "tests/ega/egademo/demo_files.h"
+#include "tests/support/recording_check.h"
 #include "tests/support/run.h"
 #include "tools/pcxfile/png_io.h"
 
@@ -297,11 +298,45 @@ TEST(EgademoProgram, ARunWithASeedRepeatsExactlyAndIsRecorded) {
   GifFileType* gif = DGifOpenFileName(folder.file("run.gif").c_str(), &error);
   ASSERT_NE(gif, nullptr) << GifErrorString(error);
   ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, 320);  // the 4:3 shape of the monitor
-  EXPECT_EQ(gif->SHeight, 240);
-  // At most 25 frames a second are kept; the objects move every frame for 2.9 s.
+  EXPECT_EQ(gif->SWidth, 640);  // the EGA mode as it is, with the shape of its pixels
+  EXPECT_EQ(gif->SHeight, 350);
+  EXPECT_EQ(gif->AspectByte, 32);
+  // At most 50 frames a second are kept; the objects move every frame for 2.9 s.
   EXPECT_GT(gif->ImageCount, 60) << "the objects move every frame";
   DGifCloseFile(gif, &error);
+}
+
+// A whole run without a key over the demonstration's own pictures, recorded: a file
+// of a size one can send, at the mode's size, whose frames are the screens shown,
+// with the colours of each picture loaded.
+TEST(EgademoProgram, TheWholeRunRecordsUnder8MegabytesFrameForScreen) {
+  DemoFolder folder;
+  for (const char* name : {"NEW.PCX", "TIMBER1.PCX", "PRILIP.SPR"})
+    std::filesystem::copy_file(std::string(A000_RUN_DIR) + "/" + name, folder.file(name),
+                               std::filesystem::copy_options::overwrite_existing);
+  std::vector<double> seconds;
+  for (double s = 0.2; s < 32; s += 0.9) seconds.push_back(s);
+  const std::vector<pc::test::TimedShot> shots = pc::test::shots_near(seconds);
+  const Outcome r = run_egademo(folder, pc::test::snap_lines(shots), {"A000_RECORD=whole.gif"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_LE(std::filesystem::file_size(folder.file("whole.gif")), 8'000'000u);
+  const pc::test::PlayedGif gif = pc::test::play_gif(folder.file("whole.gif"));
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 350);
+  EXPECT_GT(gif.total_cs, int(kObjectsStart * 100));
+  for (const std::string& m :
+       pc::test::recording_mismatches(folder.path(), folder.file("whole.gif"), shots))
+    ADD_FAILURE() << m;
+  std::set<std::vector<uint8_t>> palettes;
+  for (const pc::test::TimedShot& s : shots) {
+    const pc::ShownScreen shown = pc::read_snapshot(folder.file(s.file));
+    std::vector<uint8_t> colours;
+    for (int i = 0; i < 16; ++i)
+      colours.insert(colours.end(), {shown.palette[size_t(i)].r, shown.palette[size_t(i)].g,
+                                     shown.palette[size_t(i)].b});
+    palettes.insert(colours);
+  }
+  EXPECT_GE(palettes.size(), 2u) << "palettes shown";
 }
 
 // The colour a colour number of the test pictures shows on the monitor.

@@ -7,16 +7,12 @@
 #   usage: window_shots.sh EGADEMO FOLDER OUT
 set -eu
 prog=$1 folder=$2 out=$3
+window_of=$(cd "$(dirname "$0")/../.." && pwd)/support/window-of
 cd "$folder"
 A000_DISPLAY=window "$prog" > "$out/stdout.txt" 2> "$out/stderr.txt" &
 pid=$!
 trap 'kill -INT $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
-win=
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^egademo$' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-  sleep 0.05
-done
-[ -n "$win" ] || { echo "no egademo window" >&2; exit 1; }
+win=$("$window_of" "$pid")
 # The window shows the 640x350 screen stretched to its own size.
 read -r width height < <(xdotool getwindowgeometry --shell "$win" |
   awk -F= '/^WIDTH/ {w = $2} /^HEIGHT/ {h = $2} END {print w, h}')
@@ -26,7 +22,10 @@ for i in $(seq 1 8); do
   xwd -root -silent > "$out/heart_$i.xwd"
   sleep 0.1
 done
-xdotool key --window "$win" a
+# Keys go to the focused window through the server, as a keyboard's do: one sent to
+# the window itself fails when the program has closed the window on the press (as
+# Escape makes it) before the release comes.
+xdotool windowfocus --sync "$win" key a
 sleep 0.5
 xdotool mousemove --window "$win" $(to_window 160 100)
 sleep 0.5
@@ -34,7 +33,7 @@ xwd -root -silent > "$out/pointer_1.xwd"
 xdotool mousemove --window "$win" $(to_window 480 250)
 sleep 0.5
 xwd -root -silent > "$out/pointer_2.xwd"
-xdotool key --window "$win" Escape
+xdotool key Escape
 code=0
 wait "$pid" || code=$?
 trap - EXIT

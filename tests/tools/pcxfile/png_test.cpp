@@ -47,13 +47,14 @@ struct Numbering {
   std::vector<std::pair<uint8_t, Rgb>> palette;  // entries that must hold these colours
   size_t palette_size;
   int kept, added;
+  int near = 0;
 };
 
 // Colours the default palette holds keep their numbers there, the rest take the free
 // numbers from 1 up, 0 last; a transparent pixel has 0 to itself.
 TEST(Png, TruecolourIsNumberedOnTheDefaultPalette) {
   std::vector<Rgb> many = {kWhite, kBlack, kCubeRed};
-  for (int i = 0; i < 17; ++i) many.push_back({uint8_t(i + 100), 1, 2});
+  for (int i = 0; i < 17; ++i) many.push_back({uint8_t(i + 100), 30, 2});
   std::vector<uint8_t> many_numbers = {15, 0, 68};
   for (uint8_t i = 1; i < 15; ++i) many_numbers.push_back(i);
   for (uint8_t i : {16, 17, 18}) many_numbers.push_back(i);
@@ -86,10 +87,19 @@ TEST(Png, TruecolourIsNumberedOnTheDefaultPalette) {
        many,
        {},
        many_numbers,
-       {{68, kCubeRed}, {1, {100, 1, 2}}, {16, {114, 1, 2}}},
+       {{68, kCubeRed}, {1, {100, 30, 2}}, {16, {114, 30, 2}}},
        256,
        3,
        17},
+      {"6-bit DAC values widened by four are the entries they were",
+       {{252, 252, 252}, {168, 0, 0}, kBlack, {252, 0, 0}},
+       {},
+       {15, 4, 0, 1},
+       {{15, kWhite}, {4, kEgaRed}, {1, {252, 0, 0}}},
+       16,
+       1,
+       1,
+       2},
   };
   for (const Numbering& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,6 +116,7 @@ TEST(Png, TruecolourIsNumberedOnTheDefaultPalette) {
     EXPECT_TRUE(notes.numbered);
     EXPECT_EQ(notes.kept, c.kept);
     EXPECT_EQ(notes.added, c.added);
+    EXPECT_EQ(notes.near, c.near);
     EXPECT_EQ(notes.transparent, size_t(std::count(c.alpha.begin(), c.alpha.end(), kClear)));
     std::remove(path.c_str());
   }

@@ -10,6 +10,7 @@
 
 #include "host/snapshot.h"
 #include "machine/cp866.h"
+#include "tests/support/recording_check.h"
 #include "tests/support/run.h"
 #include "tests/vga/vgademo/demo_files.h"
 #include "tools/pcxfile/png_io.h"
@@ -175,8 +176,9 @@ TEST(VgademoProgram, AnExtendedKeyEndsBothSequencesAndTheRecordingIsAnAnimatedGi
   GifFileType* gif = DGifOpenFileName(folder.file("run.gif").c_str(), &error);
   ASSERT_NE(gif, nullptr) << GifErrorString(error);
   ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, 320);  // the 4:3 shape of the monitor
-  EXPECT_EQ(gif->SHeight, 240);
+  EXPECT_EQ(gif->SWidth, 320);  // mode 13h as it is, with the shape of its pixels
+  EXPECT_EQ(gif->SHeight, 200);
+  EXPECT_EQ(gif->AspectByte, 38);
   // Two fades in each sequence change the colours on every tick: far more than a
   // few frames, each with a delay.
   EXPECT_GT(gif->ImageCount, 100);
@@ -218,29 +220,38 @@ TEST(VgademoProgram, UnusablePathsNameTheirVariable) {
 }
 
 // A whole run without a key over the demonstration's own pictures, recorded: a file
-// of a size one can send.
-TEST(VgademoProgram, TheWholeRunRecordsUnder15Megabytes) {
+// of a size one can send, as long as the run, whose frames are the screens shown,
+// fades included (the first sequence fades in and out in its first 10 s, the second
+// fades out at its end).
+TEST(VgademoProgram, TheWholeRunRecordsUnder8MegabytesFrameForScreen) {
   DemoFolder folder;
   for (const char* name : {"MADGAM.PCX", "ILOVEU.PCX", "MOUSE256.SPR"})
     std::filesystem::copy_file(std::string(A000_RUN_DIR) + "/" + name, folder.file(name),
                                std::filesystem::copy_options::overwrite_existing);
-  const Result r = run_vgademo(folder, "", {"A000_RECORD=whole.gif"});
+  std::vector<double> seconds;
+  for (double s = 0.3; s < 41; s += 1.3) seconds.push_back(s);
+  const std::vector<pc::test::TimedShot> shots = pc::test::shots_near(seconds);
+  const Result r = run_vgademo(folder, pc::test::snap_lines(shots), {"A000_RECORD=whole.gif"});
   ASSERT_EQ(r.code, 0) << r.err;
-  const uintmax_t bytes = std::filesystem::file_size(folder.file("whole.gif"));
-  EXPECT_LT(bytes, 15'000'000u);
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(folder.file("whole.gif").c_str(), &error);
-  ASSERT_NE(gif, nullptr) << GifErrorString(error);
-  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  EXPECT_LE(std::filesystem::file_size(folder.file("whole.gif")), 8'000'000u);
+  const pc::test::PlayedGif gif = pc::test::play_gif(folder.file("whole.gif"));
+  EXPECT_EQ(gif.width, 320);
+  EXPECT_EQ(gif.height, 200);
   // The run lasts about 41 s, and so does the recording.
-  int total_cs = 0;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    GraphicsControlBlock gcb;
-    if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) total_cs += gcb.DelayTime;
+  EXPECT_GT(gif.total_cs, 4000);
+  EXPECT_GT(gif.frames, 200);
+  for (const std::string& m :
+       pc::test::recording_mismatches(folder.path(), folder.file("whole.gif"), shots))
+    ADD_FAILURE() << m;
+  // The pictures' brightest colours are white: in a fade, the brightest is grey.
+  int in_fades = 0;
+  for (const pc::test::TimedShot& s : shots) {
+    const Shot shot(folder.file(s.file));
+    int brightest = 0;
+    for (const pc::Rgb8 c : shot.s.palette) brightest = std::max({brightest, +c.r, +c.g, +c.b});
+    if (brightest > 0 && brightest < 255) ++in_fades;
   }
-  EXPECT_GT(total_cs, 4000);
-  EXPECT_GT(gif->ImageCount, 200);
-  DGifCloseFile(gif, &error);
+  EXPECT_GE(in_fades, 6) << "snapshots in the middle of a fade";
 }
 
 TEST(VgademoProgram, HeadlessRunsRepeatExactly) {
