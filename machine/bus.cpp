@@ -1,8 +1,11 @@
+#include "machine/bus.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "machine/machine.h"
+#include "machine/bios_data.h"
+#include "machine/timer.h"
 
 namespace pc {
 namespace {
@@ -21,16 +24,16 @@ constexpr std::array<Place, 16> kPlaces = [] {
   std::array<Place, 16> t{};
   for (uint32_t i = 0; i < 16; ++i) {
     const uint32_t a = i << 16;
-    t[i] = a < kVideoWindow ? Place{Region::Ram, kVideoWindow}
-           : a < 0xB0000    ? Place{Region::Video, 0xB0000}
-           : a < kRomStart  ? Place{Region::Ram, kRomStart}
-                            : Place{Region::Rom, 0x100000};
+    t[i] = a < kVideoWindow  ? Place{Region::Ram, kVideoWindow}
+           : a < kTextMemory ? Place{Region::Video, kTextMemory}
+           : a < kRomStart   ? Place{Region::Ram, kRomStart}
+                             : Place{Region::Rom, kMemorySize};
   }
   return t;
 }();
 
 Place place_of(uint32_t a) {
-  if (a < 0x500) return {Region::Low, 0x500};
+  if (a < kConventionalStart) return {Region::Low, kConventionalStart};
   return kPlaces[a >> 16];
 }
 
@@ -48,12 +51,40 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 }  // namespace
 
-uint8_t Machine::read8_slow(uint32_t a) {
+Bus::Bus(Clock& clock, Adapter& adapter, Scheduler& scheduler, TimerTick& timer,
+         const Profile& profile)
+    : clock_(clock),
+      adapter_(adapter),
+      scheduler_(scheduler),
+      timer_(timer),
+      profile_(profile),
+      ram_(kMemorySize, 0) {}
+
+void Bus::reset() {
+  std::fill(ram_.begin(), ram_.end(), uint8_t(0));
+  observer_ = {};
+  observed_ = false;
+}
+
+FarPtr Bus::vector(uint8_t n) const {
+  const uint32_t at = uint32_t(n) * 4;
+  return {uint16_t(ram_[at + 2] | ram_[at + 3] << 8), uint16_t(ram_[at] | ram_[at + 1] << 8)};
+}
+
+void Bus::set_vector(uint8_t n, FarPtr routine) {
+  const uint32_t at = uint32_t(n) * 4;
+  ram_[at] = uint8_t(routine.off);
+  ram_[at + 1] = uint8_t(routine.off >> 8);
+  ram_[at + 2] = uint8_t(routine.seg);
+  ram_[at + 3] = uint8_t(routine.seg >> 8);
+}
+
+uint8_t Bus::read8_slow(uint32_t a) {
   switch (region_of(a)) {
     case Region::Video: {
-      clock.charge(profile_.video_read_ns);
-      const uint8_t v = adapter.read_window(uint16_t(a - kVideoWindow));
-      observe(BusAccess::VideoRead, a, v);
+      clock_.charge(profile_.video_read_ns);
+      const uint8_t v = adapter_.read_window(uint16_t(a - kVideoWindow));
+      observe(Access::VideoRead, a, v);
       return v;
     }
     case Region::Low:
@@ -61,39 +92,40 @@ uint8_t Machine::read8_slow(uint32_t a) {
         // Programs read the BIOS data area in polling loops (the tick count); the
         // model charges no instruction time, so such a read carries the cost of the
         // loop around it, half a port access, rather than spinning a million times a tick.
-        clock.charge(profile_.io_ns / 2);
-        refresh_bios_data();
-        interrupt_point();
+        clock_.charge(profile_.io_ns / 2);
+        timer_.refresh();
+        scheduler_.interrupt_point();
         return ram_[a];
       }
       [[fallthrough]];
     default:
-      clock.charge(profile_.ram_ns);
+      clock_.charge(profile_.ram_ns);
       return ram_[a];
   }
 }
 
-void Machine::write8_slow(uint32_t a, uint8_t v) {
+void Bus::write8_slow(uint32_t a, uint8_t v) {
   switch (region_of(a)) {
     case Region::Video:
-      clock.charge(profile_.video_write_ns);
-      observe(BusAccess::VideoWrite, a, v);
-      adapter.write_window(uint16_t(a - kVideoWindow), v);
+      clock_.charge(profile_.video_write_ns);
+      observe(Access::VideoWrite, a, v);
+      adapter_.write_window(uint16_t(a - kVideoWindow), v);
       return;
     case Region::Rom:
       return;
     case Region::Low:
       // A write to the tick count or the midnight flag lasts until the next read, which
       // sets them from the clock again.
-      if (a >= 0x46C && a <= 0x470) invalidate_bios_data();
+      if (a >= bda::linear(bda::kTickCount) && a <= bda::linear(bda::kMidnight))
+        timer_.invalidate();
       [[fallthrough]];
     default:
-      clock.charge(profile_.ram_ns);
+      clock_.charge(profile_.ram_ns);
       ram_[a] = v;
   }
 }
 
-void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
+void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // Overlap inside one region is handled by memmove; a per-byte run copies downwards
   // when the destination lies above the source, as a block move does.
   uint32_t n = count;
@@ -111,18 +143,18 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // Writes load no latches, so each byte stored meets the same registers and latches
   // as the one before; each byte read loads the latches, and the last one stays.
   const auto into_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
-    clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
-    adapter.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
+    clock_.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
+    adapter_.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
   };
   const auto out_of_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
-    clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
-    adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
+    clock_.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
+    adapter_.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
   };
-  if (adapter.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
+  if (adapter_.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
     // A row of a rectangle saved from a page or put back: one run each way.
     const uint32_t s = src.linear(), d = dst.linear();
     const auto in_ram = [n](uint32_t a) {
-      return a - 0x500u < kVideoWindow - 0x500u && a + n <= kVideoWindow;
+      return a - kConventionalStart < kVideoWindow - kConventionalStart && a + n <= kVideoWindow;
     };
     const auto in_window = [n](uint32_t a) {
       return a - kVideoWindow < 0x10000u && a - kVideoWindow + n <= 0x10000u;
@@ -141,10 +173,10 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
     const uint32_t run = run_length(src, dst, n);
     const uint32_t s = src.linear(), d = dst.linear();
     const Region rs = region_of(s), rd = region_of(d);
-    const bool vga = adapter.mode == VideoMode::Vga;
-    if (rs == Region::Ram && rd == Region::Video && adapter.mode == VideoMode::Ega) {
+    const bool vga = adapter_.mode == VideoMode::Vga;
+    if (rs == Region::Ram && rd == Region::Video && adapter_.mode == VideoMode::Ega) {
       into_planar(s, d, run);
-    } else if (rs == Region::Video && rd == Region::Ram && adapter.mode == VideoMode::Ega) {
+    } else if (rs == Region::Video && rd == Region::Ram && adapter_.mode == VideoMode::Ega) {
       out_of_planar(s, d, run);
     } else if (rs == Region::Low || rd == Region::Low ||
                ((rs == Region::Video || rd == Region::Video) && !vga &&
@@ -153,24 +185,24 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
     } else if (rs == Region::Video && rd == Region::Video && !vga) {
       // Planar video to video: each byte read loads the latches, each write stores.
       const uint16_t so = uint16_t(s - kVideoWindow), dof = uint16_t(d - kVideoWindow);
-      clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
-      if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 &&
-          (adapter.seq[2] & 0x0F) == 0x0F) {
-        std::memmove(&adapter.planes[dof], &adapter.planes[so], run * 4);
-        adapter.latches = adapter.planes[uint16_t(so + run - 1)];
+      clock_.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
+      if (adapter_.mode == VideoMode::Ega && adapter_.write_mode() == 1 &&
+          (adapter_.seq[seq::kMapMask] & 0x0F) == 0x0F) {
+        std::memmove(&adapter_.planes[dof], &adapter_.planes[so], run * 4);
+        adapter_.latches = adapter_.planes[uint16_t(so + run - 1)];
       } else {
         for (uint32_t i = 0; i < run; ++i)
-          adapter.write_window(uint16_t(dof + i), adapter.read_window(uint16_t(so + i)));
+          adapter_.write_window(uint16_t(dof + i), adapter_.read_window(uint16_t(so + i)));
       }
     } else {
-      uint8_t* sp = rs == Region::Video ? adapter.bytes() + (s - kVideoWindow) : &ram_[s];
+      uint8_t* sp = rs == Region::Video ? adapter_.bytes() + (s - kVideoWindow) : &ram_[s];
       uint64_t cost = 0;
       if (rs == Region::Video) cost += profile_.video_read_ns;
       if (rd == Region::Video) cost += profile_.video_write_ns;
       if (!cost) cost = profile_.ram_ns;
-      clock.charge(cost * run);
+      clock_.charge(cost * run);
       if (rd == Region::Video)
-        std::memmove(adapter.bytes() + (d - kVideoWindow), sp, run);
+        std::memmove(adapter_.bytes() + (d - kVideoWindow), sp, run);
       else if (rd != Region::Rom)
         std::memmove(&ram_[d], sp, run);
     }
@@ -180,15 +212,15 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
   }
 }
 
-void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
+void Bus::fill(FarPtr dst, uint16_t count, uint8_t v) {
   uint32_t n = count;
   const uint32_t start = dst.linear() - kVideoWindow;
-  if (adapter.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
+  if (adapter_.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
       dst.off + n <= 0x10000u) {
     // A span of a row in one page: one run. A fill reads nothing, so the latches and
     // registers stay as they are and every byte stores the same planar value.
-    clock.charge(uint64_t(profile_.video_write_ns) * n);
-    adapter.fill_planar_run(uint16_t(start), v, n);
+    clock_.charge(uint64_t(profile_.video_write_ns) * n);
+    adapter_.fill_planar_run(uint16_t(start), v, n);
     return;
   }
   while (n) {
@@ -196,14 +228,14 @@ void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
     const uint32_t d = dst.linear();
     const Region rd = region_of(d);
     if (rd == Region::Ram) {
-      clock.charge(uint64_t(profile_.ram_ns) * run);
+      clock_.charge(uint64_t(profile_.ram_ns) * run);
       std::memset(&ram_[d], v, run);
-    } else if (rd == Region::Video && adapter.mode == VideoMode::Vga) {
-      clock.charge(uint64_t(profile_.video_write_ns) * run);
-      std::memset(adapter.bytes() + (d - kVideoWindow), v, run);
-    } else if (rd == Region::Video && adapter.mode == VideoMode::Ega) {
-      clock.charge(uint64_t(profile_.video_write_ns) * run);
-      adapter.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
+    } else if (rd == Region::Video && adapter_.mode == VideoMode::Vga) {
+      clock_.charge(uint64_t(profile_.video_write_ns) * run);
+      std::memset(adapter_.bytes() + (d - kVideoWindow), v, run);
+    } else if (rd == Region::Video && adapter_.mode == VideoMode::Ega) {
+      clock_.charge(uint64_t(profile_.video_write_ns) * run);
+      adapter_.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, v);
     }
@@ -212,12 +244,12 @@ void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
   }
 }
 
-void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
+void Bus::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
     if (const LinearRun to = linear_run(dst, run); to.bytes) {
-      clock.charge(uint64_t(to.write_ns) * run);
+      clock_.charge(uint64_t(to.write_ns) * run);
       std::memcpy(to.bytes, data, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, data[i]);
@@ -228,12 +260,12 @@ void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
   }
 }
 
-void Machine::read_block(FarPtr src, uint8_t* out, uint32_t n) {
+void Bus::read_block(FarPtr src, uint8_t* out, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(src, src, n);
     const uint32_t s = src.linear();
     if (const LinearRun from = linear_run(src, run); from.bytes) {
-      clock.charge(uint64_t(from.read_ns) * run);
+      clock_.charge(uint64_t(from.read_ns) * run);
       std::memcpy(out, from.bytes, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) out[i] = read8(s + i);
