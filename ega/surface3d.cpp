@@ -51,10 +51,10 @@ void charge(uint32_t hundredths) {
 
 // A wrong number or a step out of order is the calling program's fault: say which
 // and stop.
-void check_held(bool ok, const char* what, int n) {
+[[gnu::always_inline]] inline void check_held(bool ok, const char* what, int n) {
   pc::check(ok, "Surface3D: %s %d, which the surface does not hold", what, n);
 }
-void check_in_order(bool ok, const char* operation) {
+[[gnu::always_inline]] inline void check_in_order(bool ok, const char* operation) {
   pc::check(ok, "Surface3D: %s before InitDepthList", operation);
 }
 

@@ -64,7 +64,7 @@ inline Bus::LinearRun linear_run(FarPtr p, uint32_t n) {
   return machine().bus.linear_run(p, n);
 }
 inline void charge(uint64_t ns) {
-  machine().clock.charge(ns);
+  machine().bus.charge(ns);
 }
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
@@ -82,7 +82,7 @@ template <class Poll>
 void poll_until(Poll&& poll) {
   Machine& m = machine();
   for (;;) {
-    const uint64_t start = m.clock.now_ns, services = m.services();
+    const uint64_t start = m.bus.clock.now_ns, services = m.services();
     if (poll()) return;
     if (m.services() == services) m.skip_polls(start);
   }

@@ -51,16 +51,15 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 }  // namespace
 
-Bus::Bus(Clock& clock, Adapter& adapter, Scheduler& scheduler, TimerTick& timer,
-         const Profile& profile)
-    : clock_(clock),
-      adapter_(adapter),
-      scheduler_(scheduler),
-      timer_(timer),
-      profile_(profile),
-      ram_(kMemorySize, 0) {}
+Bus::Bus(TimerTick& timer, const Profile& profile)
+    : timer_(timer), profile_(profile), ram_(kMemorySize, 0) {
+  adapter.clock = &clock;
+}
 
 void Bus::reset() {
+  clock.reset();
+  scheduler.reset();
+  adapter.reset();
   std::fill(ram_.begin(), ram_.end(), uint8_t(0));
   observer_ = {};
   observed_ = false;
@@ -82,8 +81,8 @@ void Bus::set_vector(uint8_t n, FarPtr routine) {
 uint8_t Bus::read8_slow(uint32_t a) {
   switch (region_of(a)) {
     case Region::Video: {
-      clock_.charge(profile_.video_read_ns);
-      const uint8_t v = adapter_.read_window(uint16_t(a - kVideoWindow));
+      clock.charge(profile_.video_read_ns);
+      const uint8_t v = adapter.read_window(uint16_t(a - kVideoWindow));
       observe(Access::VideoRead, a, v);
       return v;
     }
@@ -92,14 +91,14 @@ uint8_t Bus::read8_slow(uint32_t a) {
         // Programs read the BIOS data area in polling loops (the tick count); the
         // model charges no instruction time, so such a read carries the cost of the
         // loop around it, half a port access, rather than spinning a million times a tick.
-        clock_.charge(profile_.io_ns / 2);
+        clock.charge(profile_.io_ns / 2);
         timer_.refresh();
-        scheduler_.interrupt_point();
+        interrupt_point();
         return ram_[a];
       }
       [[fallthrough]];
     default:
-      clock_.charge(profile_.ram_ns);
+      clock.charge(profile_.ram_ns);
       return ram_[a];
   }
 }
@@ -107,9 +106,9 @@ uint8_t Bus::read8_slow(uint32_t a) {
 void Bus::write8_slow(uint32_t a, uint8_t v) {
   switch (region_of(a)) {
     case Region::Video:
-      clock_.charge(profile_.video_write_ns);
+      clock.charge(profile_.video_write_ns);
       observe(Access::VideoWrite, a, v);
-      adapter_.write_window(uint16_t(a - kVideoWindow), v);
+      adapter.write_window(uint16_t(a - kVideoWindow), v);
       return;
     case Region::Rom:
       return;
@@ -120,7 +119,7 @@ void Bus::write8_slow(uint32_t a, uint8_t v) {
         timer_.invalidate();
       [[fallthrough]];
     default:
-      clock_.charge(profile_.ram_ns);
+      clock.charge(profile_.ram_ns);
       ram_[a] = v;
   }
 }
@@ -143,14 +142,14 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // Writes load no latches, so each byte stored meets the same registers and latches
   // as the one before; each byte read loads the latches, and the last one stays.
   const auto into_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
-    clock_.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
-    adapter_.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
+    clock.charge(uint64_t(run) * (profile_.ram_ns + profile_.video_write_ns));
+    adapter.store_planar_run(uint16_t(d - kVideoWindow), &ram_[s], run);
   };
   const auto out_of_planar = [this](uint32_t s, uint32_t d, uint32_t run) {
-    clock_.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
-    adapter_.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
+    clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
+    adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
   };
-  if (adapter_.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
+  if (adapter.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
     // A row of a rectangle saved from a page or put back: one run each way.
     const uint32_t s = src.linear(), d = dst.linear();
     const auto in_ram = [n](uint32_t a) {
@@ -173,10 +172,10 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
     const uint32_t run = run_length(src, dst, n);
     const uint32_t s = src.linear(), d = dst.linear();
     const Region rs = region_of(s), rd = region_of(d);
-    const bool vga = adapter_.mode == VideoMode::Vga;
-    if (rs == Region::Ram && rd == Region::Video && adapter_.mode == VideoMode::Ega) {
+    const bool vga = adapter.mode == VideoMode::Vga;
+    if (rs == Region::Ram && rd == Region::Video && adapter.mode == VideoMode::Ega) {
       into_planar(s, d, run);
-    } else if (rs == Region::Video && rd == Region::Ram && adapter_.mode == VideoMode::Ega) {
+    } else if (rs == Region::Video && rd == Region::Ram && adapter.mode == VideoMode::Ega) {
       out_of_planar(s, d, run);
     } else if (rs == Region::Low || rd == Region::Low ||
                ((rs == Region::Video || rd == Region::Video) && !vga &&
@@ -185,24 +184,24 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
     } else if (rs == Region::Video && rd == Region::Video && !vga) {
       // Planar video to video: each byte read loads the latches, each write stores.
       const uint16_t so = uint16_t(s - kVideoWindow), dof = uint16_t(d - kVideoWindow);
-      clock_.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
-      if (adapter_.mode == VideoMode::Ega && adapter_.write_mode() == 1 &&
-          (adapter_.seq[seq::kMapMask] & 0x0F) == 0x0F) {
-        std::memmove(&adapter_.planes[dof], &adapter_.planes[so], run * 4);
-        adapter_.latches = adapter_.planes[uint16_t(so + run - 1)];
+      clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
+      if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 &&
+          (adapter.seq[seq::kMapMask] & 0x0F) == 0x0F) {
+        std::memmove(&adapter.planes[dof], &adapter.planes[so], run * 4);
+        adapter.latches = adapter.planes[uint16_t(so + run - 1)];
       } else {
         for (uint32_t i = 0; i < run; ++i)
-          adapter_.write_window(uint16_t(dof + i), adapter_.read_window(uint16_t(so + i)));
+          adapter.write_window(uint16_t(dof + i), adapter.read_window(uint16_t(so + i)));
       }
     } else {
-      uint8_t* sp = rs == Region::Video ? adapter_.bytes() + (s - kVideoWindow) : &ram_[s];
+      uint8_t* sp = rs == Region::Video ? adapter.bytes() + (s - kVideoWindow) : &ram_[s];
       uint64_t cost = 0;
       if (rs == Region::Video) cost += profile_.video_read_ns;
       if (rd == Region::Video) cost += profile_.video_write_ns;
       if (!cost) cost = profile_.ram_ns;
-      clock_.charge(cost * run);
+      clock.charge(cost * run);
       if (rd == Region::Video)
-        std::memmove(adapter_.bytes() + (d - kVideoWindow), sp, run);
+        std::memmove(adapter.bytes() + (d - kVideoWindow), sp, run);
       else if (rd != Region::Rom)
         std::memmove(&ram_[d], sp, run);
     }
@@ -215,12 +214,12 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
 void Bus::fill(FarPtr dst, uint16_t count, uint8_t v) {
   uint32_t n = count;
   const uint32_t start = dst.linear() - kVideoWindow;
-  if (adapter_.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
+  if (adapter.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
       dst.off + n <= 0x10000u) {
     // A span of a row in one page: one run. A fill reads nothing, so the latches and
     // registers stay as they are and every byte stores the same planar value.
-    clock_.charge(uint64_t(profile_.video_write_ns) * n);
-    adapter_.fill_planar_run(uint16_t(start), v, n);
+    clock.charge(uint64_t(profile_.video_write_ns) * n);
+    adapter.fill_planar_run(uint16_t(start), v, n);
     return;
   }
   while (n) {
@@ -228,14 +227,14 @@ void Bus::fill(FarPtr dst, uint16_t count, uint8_t v) {
     const uint32_t d = dst.linear();
     const Region rd = region_of(d);
     if (rd == Region::Ram) {
-      clock_.charge(uint64_t(profile_.ram_ns) * run);
+      clock.charge(uint64_t(profile_.ram_ns) * run);
       std::memset(&ram_[d], v, run);
-    } else if (rd == Region::Video && adapter_.mode == VideoMode::Vga) {
-      clock_.charge(uint64_t(profile_.video_write_ns) * run);
-      std::memset(adapter_.bytes() + (d - kVideoWindow), v, run);
-    } else if (rd == Region::Video && adapter_.mode == VideoMode::Ega) {
-      clock_.charge(uint64_t(profile_.video_write_ns) * run);
-      adapter_.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
+    } else if (rd == Region::Video && adapter.mode == VideoMode::Vga) {
+      clock.charge(uint64_t(profile_.video_write_ns) * run);
+      std::memset(adapter.bytes() + (d - kVideoWindow), v, run);
+    } else if (rd == Region::Video && adapter.mode == VideoMode::Ega) {
+      clock.charge(uint64_t(profile_.video_write_ns) * run);
+      adapter.fill_planar_run(uint16_t(d - kVideoWindow), v, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, v);
     }
@@ -249,7 +248,7 @@ void Bus::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
     if (const LinearRun to = linear_run(dst, run); to.bytes) {
-      clock_.charge(uint64_t(to.write_ns) * run);
+      clock.charge(uint64_t(to.write_ns) * run);
       std::memcpy(to.bytes, data, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) write8(d + i, data[i]);
@@ -265,7 +264,7 @@ void Bus::read_block(FarPtr src, uint8_t* out, uint32_t n) {
     const uint32_t run = run_length(src, src, n);
     const uint32_t s = src.linear();
     if (const LinearRun from = linear_run(src, run); from.bytes) {
-      clock_.charge(uint64_t(from.read_ns) * run);
+      clock.charge(uint64_t(from.read_ns) * run);
       std::memcpy(out, from.bytes, run);
     } else {
       for (uint32_t i = 0; i < run; ++i) out[i] = read8(s + i);

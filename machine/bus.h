@@ -9,9 +9,12 @@
 // data area. Leaves out: the A20 line (addresses wrap at 1 MB), DMA, ports of any
 // device but the display adapter.
 //
-// Conventional RAM and the A000h window in the planar mode are the fast paths,
-// inline here; everything else goes the slow way in bus.cpp. While an observer
-// watches, every access goes the byte-by-byte way, where it is told.
+// The bus holds what every access reaches: the clock that times it, the scheduler
+// whose interrupt points it passes, and the adapter on its ports and video window, so
+// that the fast paths (conventional RAM and the A000h window in the planar mode,
+// inline here) find them all in one object. Everything else goes the slow way in
+// bus.cpp. While an observer watches, every access goes the byte-by-byte way, where
+// it is told.
 #pragma once
 
 #include <cstdint>
@@ -30,33 +33,41 @@ class TimerTick;
 
 class Bus {
  public:
-  Bus(Clock& clock, Adapter& adapter, Scheduler& scheduler, TimerTick& timer,
-      const Profile& profile);
+  // The timer keeps the tick count of the BIOS data area; profile gives the rates.
+  Bus(TimerTick& timer, const Profile& profile);
   Bus(const Bus&) = delete;
   Bus& operator=(const Bus&) = delete;
-  // Memory all zeros, no observer; the buffer is kept, so this costs a fill.
+  // The clock, the scheduler and the adapter reset, memory all zeros, no observer; the
+  // buffers are kept, so this costs a fill.
   void reset();
+
+  Clock clock;
+  Scheduler scheduler;
+  Adapter adapter;
+
+  // Pending input is delivered here (scheduler.h).
+  void interrupt_point() { scheduler.interrupt_point(clock); }
 
   uint8_t read8(uint32_t a) {
     if (a - kConventionalStart < kVideoWindow - kConventionalStart) {
-      clock_.charge(profile_.ram_ns);
+      clock.charge(profile_.ram_ns);
       return ram_[a];
     }
-    if (a - kVideoWindow < 0x10000u && adapter_.mode == VideoMode::Ega && !observed_) {
-      clock_.charge(profile_.video_read_ns);
-      return adapter_.read_planar(uint16_t(a - kVideoWindow));
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega && !observed_) {
+      clock.charge(profile_.video_read_ns);
+      return adapter.read_planar(uint16_t(a - kVideoWindow));
     }
     return read8_slow(a);
   }
   void write8(uint32_t a, uint8_t v) {
     if (a - kConventionalStart < kVideoWindow - kConventionalStart) {
-      clock_.charge(profile_.ram_ns);
+      clock.charge(profile_.ram_ns);
       ram_[a] = v;
       return;
     }
-    if (a - kVideoWindow < 0x10000u && adapter_.mode == VideoMode::Ega && !observed_) {
-      clock_.charge(profile_.video_write_ns);
-      adapter_.write_planar(uint16_t(a - kVideoWindow), v);
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega && !observed_) {
+      clock.charge(profile_.video_write_ns);
+      adapter.write_planar(uint16_t(a - kVideoWindow), v);
       return;
     }
     write8_slow(a, v);
@@ -77,8 +88,8 @@ class Bus {
     if (n == 0 || p.off + n > 0x10000u) return {};
     if (a >= kConventionalStart && a + n <= kVideoWindow)
       return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
-    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter_.mode == VideoMode::Vga)
-      return {adapter_.bytes() + (a - kVideoWindow), profile_.video_read_ns,
+    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter.mode == VideoMode::Vga)
+      return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
               profile_.video_write_ns};
     if (a >= kTextMemory && a + n <= kRomStart) return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
     return {};
@@ -92,26 +103,26 @@ class Bus {
 
   // Ports: interrupt points, then the adapter.
   uint8_t in(uint16_t port) {
-    clock_.charge(profile_.io_ns);
-    scheduler_.interrupt_point();
-    const uint8_t v = adapter_.read_port(port);
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    const uint8_t v = adapter.read_port(port);
     observe(Access::PortRead, port, v);
     return v;
   }
   void out(uint16_t port, uint8_t v) {
-    clock_.charge(profile_.io_ns);
-    scheduler_.interrupt_point();
+    clock.charge(profile_.io_ns);
+    interrupt_point();
     observe(Access::PortWrite, port, v);
-    adapter_.write_port(port, v);
+    adapter.write_port(port, v);
   }
   // An index to an index port, then a value to the data port after it: two writes, each
   // an interrupt point. When neither falls where a service is due, both go at once.
   [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
-    const uint64_t after = clock_.now_ns + 2 * uint64_t(profile_.io_ns);
-    if (after < scheduler_.next_ns() && !observed_) [[likely]] {
-      clock_.now_ns = after;
-      adapter_.write_port(index_port, index);
-      adapter_.write_port(uint16_t(index_port + 1), v);
+    const uint64_t after = clock.now_ns + 2 * uint64_t(profile_.io_ns);
+    if (after < scheduler.next_ns() && !observed_) [[likely]] {
+      clock.now_ns = after;
+      adapter.write_port(index_port, index);
+      adapter.write_port(uint16_t(index_port + 1), v);
       return;
     }
     out(index_port, index);
@@ -120,18 +131,17 @@ class Bus {
   // Port accesses inside a BIOS service: the service call was the interrupt point and
   // charges their time itself, and the observer sees each of them.
   uint8_t service_in(uint16_t port) {
-    const uint8_t v = adapter_.read_port(port);
+    const uint8_t v = adapter.read_port(port);
     observe(Access::PortRead, port, v);
     return v;
   }
   void service_out(uint16_t port, uint8_t v) {
     observe(Access::PortWrite, port, v);
-    adapter_.write_port(port, v);
+    adapter.write_port(port, v);
   }
   // The adapter's mode switch, as the BIOS mode set programs the whole register set
-  // for a mode; and what the BIOS reads of the adapter's state.
-  void select_mode(VideoMode m, bool clear) { adapter_.set_mode(m, clear); }
-  const Adapter& adapter() const { return adapter_; }
+  // for a mode.
+  void select_mode(VideoMode m, bool clear) { adapter.set_mode(m, clear); }
 
   // Interrupt vector n (0000h:4n).
   FarPtr vector(uint8_t n) const;
@@ -152,7 +162,7 @@ class Bus {
   }
 
   // Virtual time spent by a service on the bus's behalf, and the rates it goes by.
-  void charge(uint64_t ns) { clock_.charge(ns); }
+  void charge(uint64_t ns) { clock.charge(ns); }
   const Profile& profile() const { return profile_; }
   // The memory as host bytes, for the parts that keep their state in it.
   uint8_t* ram() { return ram_.data(); }
@@ -166,9 +176,6 @@ class Bus {
   uint8_t read8_slow(uint32_t a);
   void write8_slow(uint32_t a, uint8_t v);
 
-  Clock& clock_;
-  Adapter& adapter_;
-  Scheduler& scheduler_;
   TimerTick& timer_;
   const Profile profile_;
   std::vector<uint8_t> ram_;

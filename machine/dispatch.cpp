@@ -4,8 +4,8 @@
 namespace pc {
 
 void Machine::interrupt(uint8_t n, Regs& r) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
+  bus.charge(profile_.io_ns);
+  bus.interrupt_point();
   switch (n) {
     case vec::kVideo:
       video_bios.int10(r);

@@ -50,7 +50,6 @@ Machine::Machine(const Settings& settings)
 Machine::~Machine() = default;
 
 void Machine::power_on() {
-  adapter.clock = &clock;
   adapter.set_mode(VideoMode::Text);
   uint8_t* ram = bus.ram();
   ram[bda::linear(bda::kVideoMode)] = int10::kModeText80;
@@ -80,9 +79,6 @@ void Machine::HostSide::reset(Host& no_host) {
 void Machine::reset() {
   // Every part back to its first state, the large buffers kept: a new machine costs
   // its page faults, this one only a fill.
-  clock.reset();
-  adapter.reset();
-  scheduler.reset();
   bus.reset();
   timer.reset();
   video_bios.reset();

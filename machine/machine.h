@@ -1,9 +1,9 @@
 // The modelled PC. One Machine composes the parts, each with its own state and its
 // own reset, and joins them to the host:
 //
-//   clock, scheduler   virtual time and the interrupt points (clock.h, scheduler.h)
-//   adapter            the EGA/VGA display adapter (adapter.h)
-//   bus                memory and ports, the observer (bus.h)
+//   bus                memory and ports, the observer (bus.h), holding the clock
+//                      (clock.h), the scheduler of interrupt points (scheduler.h) and
+//                      the EGA/VGA display adapter (adapter.h)
 //   timer              the BIOS tick count (timer.h)
 //   video_bios         int 10h (video_bios.h)
 //   keyboard           the BIOS keyboard buffer, int 16h (keyboard.h)
@@ -103,10 +103,10 @@ class Machine {
   void enable_interrupts();
 
   // The scheduler's (scheduler.h).
-  void interrupt_point() { scheduler.interrupt_point(); }
-  void compute(uint64_t ns) { scheduler.compute(ns); }
-  uint64_t services() const { return scheduler.services(); }
-  void skip_polls(uint64_t start_ns) { scheduler.skip_polls(start_ns); }
+  void interrupt_point() { bus.interrupt_point(); }
+  void compute(uint64_t ns) { bus.scheduler.compute(bus.clock, ns); }
+  uint64_t services() const { return bus.scheduler.services(); }
+  void skip_polls(uint64_t start_ns) { bus.scheduler.skip_polls(bus.clock, start_ns); }
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
   // Hands one input event to the model now, as an interrupt point does.
@@ -149,15 +149,12 @@ class Machine {
   const Profile& profile() const { return profile_; }
 
   // The parts, in the order they are made and reset.
-  Clock clock;
-  Adapter adapter;
-  Scheduler scheduler{clock};
-  Bus bus{clock, adapter, scheduler, timer, profile_};
-  TimerTick timer{clock, bus.ram(), settings_.ticks.value_or(kDefaultStartTicks)};
+  Bus bus{timer, profile_};
+  TimerTick timer{bus.clock, bus.ram(), settings_.ticks.value_or(kDefaultStartTicks)};
   VideoBios video_bios{bus, settings_.adapter};
   Keyboard keyboard;
   FarRoutines far_routines;
-  MouseDriver mouse{settings_.mouse, far_routines, scheduler};
+  MouseDriver mouse{settings_.mouse, far_routines, bus.scheduler};
   Dos dos{bus};
   Console console{settings_.console};
   Heap heap{kHeapBase, settings_.heap_bytes};
@@ -165,6 +162,11 @@ class Machine {
   // stack pointer, an offset in kStackSegment that grows downwards.
   uint32_t rand_seed = 0;
   uint16_t stack_pointer = kStackTop;
+
+  // The bus's own parts, by the names the programs' tests know them by.
+  Clock& clock = bus.clock;
+  Adapter& adapter = bus.adapter;
+  Scheduler& scheduler = bus.scheduler;
 
   uint8_t* ram() { return bus.ram(); }
 

@@ -16,7 +16,7 @@ namespace pc {
 
 class Scheduler {
  public:
-  explicit Scheduler(Clock& clock) : clock_(clock) {}
+  Scheduler() = default;
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
   // Nothing due, interrupts enabled, no service counted; the service routine stays.
@@ -25,10 +25,11 @@ class Scheduler {
   // What an interrupt point runs when a service is due.
   void set_service(std::function<void()> service) { service_ = std::move(service); }
 
-  // Port reads and writes, reads of the BIOS data area, BIOS, DOS and mouse-driver
-  // calls and charged computation: pending input is delivered here.
-  void interrupt_point() {
-    if (clock_.now_ns >= next_ns_.load(std::memory_order_relaxed)) [[unlikely]]
+  // An interrupt point at the clock's time: port reads and writes, reads of the BIOS
+  // data area, BIOS, DOS and mouse-driver calls and charged computation. Pending input
+  // is delivered here.
+  void interrupt_point(const Clock& clock) {
+    if (clock.now_ns >= next_ns_.load(std::memory_order_relaxed)) [[unlikely]]
       serve();
   }
   void serve() {
@@ -46,14 +47,14 @@ class Scheduler {
   // Time the processor spends computing on its own (the software reals). It passes
   // in slices that end where a service falls due, so input, the mouse event routine
   // and presentations happen at the virtual times they fall on during it.
-  void compute(uint64_t ns);
+  void compute(Clock& clock, uint64_t ns);
   // Called by a loop that only polls (the tick count, the retrace bit), after a poll
   // that began at start_ns found nothing and was served no interrupt point. Virtual
   // time runs on by as many whole polls of the same length as cannot see a change:
   // none reaches the next tick, the next edge of the retrace pulse, or the next
   // interrupt point due. The loop's next poll then finds what polling all the way
   // would have found, at the same virtual time.
-  void skip_polls(uint64_t start_ns);
+  void skip_polls(Clock& clock, uint64_t start_ns);
 
   // The interrupt flag, and whether the mouse event routine is running: input is
   // delivered only when both allow it.
@@ -62,7 +63,6 @@ class Scheduler {
   bool can_deliver() const { return interrupts_enabled && !in_interrupt; }
 
  private:
-  Clock& clock_;
   std::atomic<uint64_t> next_ns_{UINT64_MAX};
   uint64_t services_ = 0;
   std::function<void()> service_;

@@ -128,9 +128,9 @@ void VideoBios::write_char(uint8_t ch, uint8_t attr, uint16_t count) {
   int column = ram[bda::linear(bda::kCursorPos)], row = ram[bda::linear(bda::kCursorPos + 1)];
   const uint8_t* glyph = font8x8[ch].data();
   for (uint16_t i = 0; i < count && column < columns && row < 25; ++i, ++column) {
-    if (bus_.adapter().mode == VideoMode::Vga)
+    if (bus_.adapter.mode == VideoMode::Vga)
       write_char_vga(glyph, column, row, attr);
-    else if (bus_.adapter().mode == VideoMode::Ega)
+    else if (bus_.adapter.mode == VideoMode::Ega)
       write_char_ega(glyph, column, row, attr);
   }
 }
@@ -153,7 +153,7 @@ void VideoBios::write_gc_reg(uint8_t index, uint8_t v) {
 // bit 7 set the glyph is combined by exclusive or instead. The registers it changes
 // are put back as they were.
 void VideoBios::write_char_ega(const uint8_t* glyph, int column, int row, uint8_t attr) {
-  const Adapter& adapter = bus_.adapter();
+  const Adapter& adapter = bus_.adapter;
   const uint8_t colour = attr & 0x0F;
   const bool xor_mode = attr & 0x80;
   const GraphicsController saved = adapter.gc;

@@ -7,7 +7,7 @@ namespace vga {
 namespace {
 
 // A bad block number is the calling program's fault, not the user's: say which and stop.
-void check_block(bool ok, const char* operation, unsigned b) {
+[[gnu::always_inline]] inline void check_block(bool ok, const char* operation, unsigned b) {
   pc::check(ok, "Screen256: %s with block %u, which is not a block in use", operation, b);
 }
 
