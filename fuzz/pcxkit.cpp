@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t x = place(in.take_word(), 1024, 192), y = place(in.take_word(), 512, 96);
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "PICTURE.PCX");
-  fuzz::set_video_mode(0x10);
+  fuzz::set_video_mode(pc::int10::kModeEga);
   // The map mask as the program's initgraph left it.
   pc::write_seq(pc::seq::kMapMask, 0xFF);
   guarded::Guards g;

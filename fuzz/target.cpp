@@ -70,8 +70,8 @@ const std::vector<uint32_t>& planes_pattern() {
 
 void set_video_mode(uint8_t mode) {
   pc::Regs r;
-  r.ax = mode;
-  pc::intr(0x10, r);
+  r.ax = pc::ax_of(pc::int10::kSetMode, mode);
+  pc::intr(pc::vec::kVideo, r);
 }
 
 const std::string& scratch_dir() {

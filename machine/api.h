@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/bios_data.h"
+#include "machine/bus_bytes.h"
 #include "machine/machine.h"
+#include "machine/services.h"
 #include "machine/vga_regs.h"
 
 namespace pc {
@@ -59,118 +62,18 @@ inline void pokew(FarPtr p, uint16_t v) {
   machine().write8((p + 1).linear(), uint8_t(v >> 8));
 }
 inline void charge(uint64_t ns) {
-  machine().clock.charge(ns);
+  machine().bus.charge(ns);
 }
 
-// Bytes of the model as a loop reaches them, by index from a start. In plain memory
-// (Machine::linear_run) they are the host's bytes: the loop counts what it reads and
-// writes, and the virtual time is charged once, when it is done. Anywhere else each
-// access goes over the bus as the loop makes it, so that a watched bus sees every
-// byte. A loop is written once, over either kind (on_bytes), and the two give the
-// same bytes and the same virtual time: reads and writes of memory are no interrupt
-// points, so when the time is charged makes no difference.
-class PlainBytes {
- public:
-  explicit PlainBytes(const Machine::LinearRun& run) : run_(run) {}
-  PlainBytes(const PlainBytes&) = delete;
-  PlainBytes& operator=(const PlainBytes&) = delete;
-  ~PlainBytes() { charge(reads_ * run_.read_ns + writes_ * run_.write_ns); }
-
-  uint8_t read(uint32_t i) {
-    ++reads_;
-    return run_.bytes[i];
-  }
-  void write(uint32_t i, uint8_t v) {
-    ++writes_;
-    run_.bytes[i] = v;
-  }
-  // n bytes from i into out, and from data to i on.
-  void read(uint32_t i, uint8_t* out, uint32_t n) {
-    reads_ += n;
-    std::memcpy(out, run_.bytes + i, n);
-  }
-  void write(uint32_t i, const uint8_t* data, uint32_t n) {
-    writes_ += n;
-    std::memcpy(run_.bytes + i, data, n);
-  }
-  // Bytes of a host source or for a host sink (a file): fill(host, n) puts at most
-  // n bytes at host and gives how many it put, which land from i on; use(host, n)
-  // takes the n bytes from i.
-  template <class Fill>
-  uint32_t write_from(uint32_t i, uint32_t n, Fill&& fill) {
-    const uint32_t put = fill(run_.bytes + i, n);
-    writes_ += put;
-    return put;
-  }
-  template <class Use>
-  decltype(auto) read_to(uint32_t i, uint32_t n, Use&& use) {
-    reads_ += n;
-    return use(static_cast<const uint8_t*>(run_.bytes + i), n);
-  }
-  // A loop that looks at bytes ahead of those it takes in (eight at a time, say)
-  // counts as read only the ones it took: look, then took(n).
-  const uint8_t* look(uint32_t i) const { return run_.bytes + i; }
-  void took(uint32_t n) { reads_ += n; }
-  static constexpr bool kPlain = true;
-
- private:
-  Machine::LinearRun run_;
-  uint64_t reads_ = 0, writes_ = 0;
-};
-
-class BusBytes {
- public:
-  // Byte i is i bytes past p's linear address: a run never wraps in its segment.
-  explicit BusBytes(FarPtr p) : start_(p.linear()), m_(machine()) {}
-  uint8_t read(uint32_t i) { return m_.read8((start_ + i) & 0xFFFFF); }
-  void write(uint32_t i, uint8_t v) { m_.write8((start_ + i) & 0xFFFFF, v); }
-  void read(uint32_t i, uint8_t* out, uint32_t n) {
-    for (uint32_t k = 0; k < n; ++k) out[k] = read(i + k);
-  }
-  void write(uint32_t i, const uint8_t* data, uint32_t n) {
-    for (uint32_t k = 0; k < n; ++k) write(i + k, data[k]);
-  }
-  template <class Fill>
-  uint32_t write_from(uint32_t i, uint32_t n, Fill&& fill) {
-    std::vector<uint8_t> host(n);
-    const uint32_t put = fill(host.data(), n);
-    write(i, host.data(), put);
-    return put;
-  }
-  template <class Use>
-  decltype(auto) read_to(uint32_t i, uint32_t n, Use&& use) {
-    std::vector<uint8_t> host(n);
-    read(i, host.data(), n);
-    return use(static_cast<const uint8_t*>(host.data()), n);
-  }
-  static constexpr bool kPlain = false;
-
- private:
-  uint32_t start_;
-  Machine& m_;
-};
-
-// Runs loop(bytes) over the n bytes from p: plain memory when they are, else the bus.
+// The row helper over the current machine's bus (bus_bytes.h): loop(bytes) over the
+// n bytes from p, plain memory when they are, else byte by byte over the bus.
 template <class Loop>
 decltype(auto) on_bytes(FarPtr p, uint32_t n, Loop&& loop) {
-  if (const Machine::LinearRun run = machine().linear_run(p, n); run.bytes) {
-    PlainBytes bytes(run);
-    return loop(bytes);
-  }
-  BusBytes bytes(p);
-  return loop(bytes);
+  return on_bytes(machine().bus, p, n, std::forward<Loop>(loop));
 }
-// The same over two runs, both plain memory or both over the bus.
 template <class Loop>
 decltype(auto) on_bytes(FarPtr p, uint32_t n, FarPtr q, uint32_t m, Loop&& loop) {
-  Machine& machine_ = machine();
-  const Machine::LinearRun first = machine_.linear_run(p, n), second = machine_.linear_run(q, m);
-  if (first.bytes && second.bytes) {
-    PlainBytes a(first), b(second);
-    return loop(a, b);
-  }
-  BusBytes a(p), b(q);
-  return loop(a, b);
+  return on_bytes(machine().bus, p, n, q, m, std::forward<Loop>(loop));
 }
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
@@ -188,7 +91,7 @@ template <class Poll>
 void poll_until(Poll&& poll) {
   Machine& m = machine();
   for (;;) {
-    const uint64_t start = m.clock.now_ns, services = m.services();
+    const uint64_t start = m.bus.clock.now_ns, services = m.services();
     if (poll()) return;
     if (m.services() == services) m.skip_polls(start);
   }
@@ -253,27 +156,44 @@ class StackBuffer {
   uint16_t size_;
 };
 
-// DOS files. Names follow the DOS rules: backslashes separate directories, and a
-// name that does not exist as written is found regardless of case when exactly one
-// entry matches. Error codes are DOS's: 2 file not found, 3 path not found, 4 too
-// many open files, 5 access denied, 6 invalid handle.
-struct DosResult {
-  uint32_t value = 0;  // handle, byte count or position
-  uint16_t error = 0;
-  bool ok() const { return error == 0; }
-};
-enum : uint8_t { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
-DosResult dos_open(std::string_view name, uint8_t access = kDosReadWrite);
-DosResult dos_create(std::string_view name);  // write-only, created or truncated
-DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count);
-DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count);
-DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence = 0);
-DosResult dos_size(uint16_t handle);
-DosResult dos_close(uint16_t handle);
-// The host path a DOS name stands for, or the DOS error why there is none.
-DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path);
+// DOS files (dos.h). Names follow the DOS rules: backslashes separate directories,
+// and a name that does not exist as written is found regardless of case when exactly
+// one entry matches. Error codes are DOS's (DosError). Every call but dos_size is an
+// interrupt point.
+inline DosResult dos_open(std::string_view name, uint8_t access = kDosReadWrite) {
+  machine().interrupt_point();
+  return machine().dos.open(name, access);
+}
+inline DosResult dos_create(std::string_view name) {  // write-only, created or truncated
+  machine().interrupt_point();
+  return machine().dos.create(name);
+}
+inline DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count) {
+  machine().interrupt_point();
+  return machine().dos.read(handle, buffer, count);
+}
+inline DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {
+  machine().interrupt_point();
+  return machine().dos.write(handle, buffer, count);
+}
+inline DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence = 0) {
+  machine().interrupt_point();
+  return machine().dos.seek(handle, offset, whence);
+}
+inline DosResult dos_size(uint16_t handle) {
+  return machine().dos.size(handle);
+}
+inline DosResult dos_close(uint16_t handle) {
+  machine().interrupt_point();
+  return machine().dos.close(handle);
+}
 // Interrupt vector n as DOS function 35h returns it.
-FarPtr get_int_vector(uint8_t n);
+inline FarPtr get_int_vector(uint8_t n) {
+  Regs r;
+  r.ax = ax_of(int21::kGetVector, n);
+  intr(vec::kDos, r);
+  return {r.es, r.bx};
+}
 
 // The mouse driver (int 33h): function in AX, its arguments in CX, DX and ES; the
 // driver's answer in the registers given back.
@@ -283,7 +203,7 @@ inline Regs mouse_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0, uint
   r.cx = cx;
   r.dx = dx;
   r.es = es;
-  intr(0x33, r);
+  intr(vec::kMouse, r);
   return r;
 }
 // Whether a mouse driver is resident, as a program finds out once at its start: the
@@ -292,9 +212,9 @@ inline Regs mouse_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0, uint
 // non-zero. The reset puts the driver in its starting state.
 inline bool detect_mouse_driver() {
   constexpr uint16_t kIretAndZero = 0x00CF;
-  const FarPtr vector = get_int_vector(0x33);
+  const FarPtr vector = get_int_vector(vec::kMouse);
   if (vector.is_nil() || peekw(vector) == kIretAndZero) return false;
-  return mouse_call(0).ax != 0;
+  return mouse_call(int33::kReset).ax != 0;
 }
 
 // Console of the run-time library. In text mode, or with direct video on, text goes

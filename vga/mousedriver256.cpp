@@ -12,13 +12,13 @@ void MouseCall256(uint16_t function, uint16_t cx, uint16_t dx, uint16_t es) {
 }
 
 void SetMouseXLimits256(uint16_t min, uint16_t max) {
-  MouseCall256(7, min, max);
+  MouseCall256(pc::int33::kSetColumnRange, min, max);
 }
 void SetMouseYLimits256(uint16_t min, uint16_t max) {
-  MouseCall256(8, min, max);
+  MouseCall256(pc::int33::kSetRowRange, min, max);
 }
 void SetMousePos256(uint16_t x, uint16_t y) {
-  MouseCall256(4, x, y);
+  MouseCall256(pc::int33::kSetPosition, x, y);
 }
 
 }  // namespace vga
