@@ -55,10 +55,10 @@ function(a000_add_run_files target)
   add_dependencies(${target} ${copier})
 endfunction()
 
-# a000_run_files(PRODUCER <target> FILES <path>...): in a000's own build, the files
-# <target> writes into the run directory join those that a000_add_run_files copies and
-# that the install puts into share/a000.
-function(a000_run_files)
+# a000_register_run_files(PRODUCER <target> FILES <path>...): in a000's own build, the
+# files <target> writes into the run directory join those that a000_add_run_files copies
+# and that the install puts into share/a000.
+function(a000_register_run_files)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "PRODUCER" "FILES")
   foreach(path ${arg_FILES})
     get_filename_component(name ${path} NAME)
