@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/script.h"
 #include "web/page_input.h"
 
 namespace pc {
@@ -75,13 +76,13 @@ class PageCanvas final : public Window {
 
 }  // namespace
 
-WebHost::WebHost(std::vector<ScriptEvent> script, bool full_speed)
+WebHost::WebHost(ScriptPlayer script, bool full_speed)
     : WindowHost(std::make_unique<PageCanvas>(), Pacer(g_browser_time, full_speed, kPageTurns),
                  std::move(script)) {}
 
 void WebHost::snapshot(const std::string& path, const ShownScreen& screen) {
   WindowHost::snapshot(path, screen);
-  page_file_written(path.c_str());
+  if (!is_screen_check(path)) page_file_written(path.c_str());
 }
 
 void WebHost::end_of_run(const ShownScreen& screen, uint64_t now_ns) {

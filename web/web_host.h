@@ -19,7 +19,7 @@ namespace pc {
 
 class WebHost final : public WindowHost {
  public:
-  WebHost(std::vector<ScriptEvent> script, bool full_speed);
+  WebHost(ScriptPlayer script, bool full_speed);
 
   void snapshot(const std::string& path, const ShownScreen& screen) override;
   // The canvas keeps the last screen after the run.

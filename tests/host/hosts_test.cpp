@@ -80,7 +80,7 @@ std::vector<uint8_t> keys_of(const std::vector<InputEvent>& events) {
 
 TEST(HeadlessHost, HandsOutScriptLinesAsTheyFallDueAndRecordsWhenAsked) {
   Log log;
-  pc::HeadlessHost host({key_at(100, 'a'), key_at(100, 'b'), key_at(300, 'c')},
+  pc::HeadlessHost host(pc::ScriptPlayer({key_at(100, 'a'), key_at(100, 'b'), key_at(300, 'c')}),
                         std::make_unique<FakeRecorder>(log));
   EXPECT_TRUE(host.wants_frames());
   EXPECT_FALSE(host.paced());
@@ -112,7 +112,7 @@ TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   Log log;
   FakeTime time;
   pc::WindowHost host(std::make_unique<FakeWindow>(log), pc::Pacer(time, /*full_speed=*/true),
-                      {key_at(10, 's')}, std::make_unique<FakeRecorder>(log));
+                      pc::ScriptPlayer({key_at(10, 's')}), std::make_unique<FakeRecorder>(log));
   EXPECT_TRUE(host.wants_frames());
   EXPECT_TRUE(host.paced());
   log.to_poll.push_back(key_at(0, 'w').event);
