@@ -124,9 +124,9 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
     const char* error;
   };
   const Case cases[] = {
-      {"1 jump", "unknown event \"jump\" (key, mouse, button or snap)"},
-      {"1 Key a", "unknown event \"Key\" (key, mouse, button or snap)"},
-      {"1", "missing event after the time (key, mouse, button or snap)"},
+      {"1 jump", "unknown event \"jump\" (key, mouse, button, snap, expect or digest)"},
+      {"1 Key a", "unknown event \"Key\" (key, mouse, button, snap, expect or digest)"},
+      {"1", "missing event after the time (key, mouse, button, snap, expect or digest)"},
       {"key a", "bad time \"key\" (seconds such as 2.5, 2.5s or 300ms)"},
       {"-1 key a", "bad time \"-1\" (seconds such as 2.5, 2.5s or 300ms)"},
       {"1.5.2 key a", "bad time \"1.5.2\" (seconds such as 2.5, 2.5s or 300ms)"},
@@ -162,6 +162,19 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       {"1 snap", "snap: missing file name"},
       {"1 snap   # nothing", "snap: missing file name"},
       {"1 snap shot.gif", "snap: \"shot.gif\" does not end in .png (a snapshot is a PNG)"},
+      {"1 expect", "expect: missing digest"},
+      {"1 expect 5e0c", "expect: \"5e0c\" is not a digest (64 hex digits)"},
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0", 
+       "expect: \"5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0\" is not a "
+       "digest (64 hex digits)"},
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0g",
+       "expect: \"5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0g\" is not a "
+       "digest (64 hex digits)"},
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c 1",
+       "expect: unexpected \"1\""},
+      {"1 digest now", "digest: unexpected \"now\""},
+      {"1 key 256:1", "key: unknown key \"256:1\" (a character, a code 0 to 255, or a name such as "
+       "Escape, Enter, Up, F1)"},
   };
   for (const Case& c : cases) {
     // A good first line shows that the number is the bad line's own.
@@ -171,6 +184,76 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       ADD_FAILURE() << "accepted: " << c.line;
     } catch (const ScriptError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("run/s.txt:2: ") + c.error) << c.line;
+    }
+  }
+}
+
+// What a recording writes reads back as what it recorded: every key, and times to
+// the nanosecond.
+TEST(ParseScript, RecordedKeysAndTimesReadBack) {
+  for (int ascii = 0; ascii < 256; ++ascii)
+    for (int scan : {0, 1, 0x1C, 0x1E, 0x48, 0xFF}) {
+      const KeyStroke key{uint8_t(ascii), uint8_t(scan)};
+      EXPECT_EQ(key_from_name(key_name(key)), key) << key_name(key);
+    }
+  EXPECT_EQ(key_name(KeyStroke{'a', 0x1E}), "a");
+  EXPECT_EQ(key_name(KeyStroke{27, 1}), "Escape");
+  EXPECT_EQ(key_name(KeyStroke{'a', 0x10}), "97:16");  // 'a' typed on another layout's key
+  EXPECT_EQ(key_name(KeyStroke{'#', 4}), "35:4");
+  for (uint64_t ns : {0ull, 3'000'000'000ull, 12'340'000'000ull, 12'340'000'123ull, 1ull})
+    EXPECT_EQ(parse_script(script_time(ns) + " digest\n", "s.txt").at(0).time_ns, ns);
+  EXPECT_EQ(script_time(12'340'000'000), "12.34");
+  EXPECT_EQ(script_time(1), "0.000000001");
+}
+
+TEST(ParseScript, ChecksAreSnapshotsOfNoFile) {
+  const auto events = parse_script(
+      "1 expect 5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C\n2 digest\n"
+      "3 snap a.png\n",
+      "s.txt");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_TRUE(is_screen_check(events[0].event.path));
+  EXPECT_NE(events[0].event.path.find("5e0c5e0c"), std::string::npos);  // kept in lower case
+  EXPECT_TRUE(is_screen_check(events[1].event.path));
+  EXPECT_FALSE(is_screen_check(events[2].event.path));
+}
+
+TEST(ScriptHeader, ReadsProgramVersionAndSettings) {
+  const ScriptHeader h = parse_script_header(
+      "# a000 input script\n# program: egademo\n# version: v1-2-gabc\n# A000_SEED=7\n"
+      "# a comment\n# A000_SPEED=486\n1 key a\n# A000_HEAP=not read: after the first event\n",
+      "s.txt");
+  EXPECT_TRUE(h.recorded);
+  EXPECT_EQ(h.program, "egademo");
+  EXPECT_EQ(h.version, "v1-2-gabc");
+  EXPECT_EQ(h.version_line, 3);
+  ASSERT_EQ(h.settings.size(), 2u);
+  EXPECT_EQ(h.settings[0].name, "A000_SEED");
+  EXPECT_EQ(h.settings[0].value, "7");
+  EXPECT_EQ(h.settings[1].line, 6);
+  EXPECT_FALSE(parse_script_header("# program: egademo\n1 key a\n", "s.txt").recorded);
+
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"# a000 input script\n# version: 1\n", "s.txt:1: header: no \"# program:\" line (a "
+                                                "recorded script names its program and version)"},
+      {"# a000 input script\n# program: egademo\n", "s.txt:1: header: no \"# version:\" line (a "
+                                                     "recorded script names its program and version)"},
+      {"# a000 input script\n# program: egademo\n# version: 1\n# A000_DISPLAY=none\n",
+       "s.txt:4: header: A000_DISPLAY is not a setting a script carries (A000_SPEED, A000_SEED, "
+       "A000_HEAP, A000_TICKS, A000_MOUSE, A000_ADAPTER)"},
+      {"# a000 input script\n# program: egademo\n# A000_SEED\n",
+       "s.txt:3: header: \"A000_SEED\" has no value"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_script_header(c.text, "s.txt");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
     }
   }
 }
