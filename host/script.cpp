@@ -287,9 +287,9 @@ std::string key_name(KeyStroke key) {
     if (reads_back(one)) return one;
   }
   static constexpr const char* names[] = {
-      "Escape", "Enter", "Space", "Backspace", "Tab", "Up",  "Down", "Left", "Right", "Home",
-      "End",    "PgUp",  "PgDn",  "Ins",       "Del", "F1",  "F2",   "F3",   "F4",    "F5",
-      "F6",     "F7",    "F8",    "F9",        "F10", "F11", "F12"};
+      "Escape", "Enter", "Space", "Backspace", "Tab", "Up",  "Down", "Left", "Right",
+      "Home",   "End",   "PgUp",  "PgDn",      "Ins", "Del", "F1",   "F2",   "F3",
+      "F4",     "F5",    "F6",    "F7",        "F8",  "F9",  "F10",  "F11",  "F12"};
   for (const char* name : names)
     if (reads_back(name)) return name;
   return std::to_string(key.ascii) + ':' + std::to_string(key.scan);
@@ -348,7 +348,8 @@ ScriptHeader parse_script_header(std::string_view text, std::string_view file_na
   }
   if (header.recorded && (header.program.empty() || header.version.empty())) {
     std::ostringstream message;
-    message << file_name << ":1: header: no \"# " << (header.program.empty() ? "program" : "version")
+    message << file_name << ":1: header: no \"# "
+            << (header.program.empty() ? "program" : "version")
             << ":\" line (a recorded script names its program and version)";
     throw ScriptError(message.str());
   }

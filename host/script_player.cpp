@@ -96,8 +96,8 @@ void ScriptPlayer::report() const {
   if (agreed_ == expects_)
     std::fprintf(stderr, "%s: replayed: all %d checkpoints agree\n", label_.c_str(), agreed_);
   else
-    std::fprintf(stderr, "%s: replayed: %d of %d checkpoints reached, all agree\n",
-                 label_.c_str(), agreed_, expects_);
+    std::fprintf(stderr, "%s: replayed: %d of %d checkpoints reached, all agree\n", label_.c_str(),
+                 agreed_, expects_);
 }
 
 }  // namespace pc

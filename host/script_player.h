@@ -21,8 +21,7 @@ namespace pc {
 class ScriptPlayer {
  public:
   // `path` is the script's file, `label` what messages name it by ("A000_SCRIPT=x.txt").
-  ScriptPlayer(std::vector<ScriptEvent> script = {}, std::string path = {},
-               std::string label = {});
+  ScriptPlayer(std::vector<ScriptEvent> script = {}, std::string path = {}, std::string label = {});
 
   // Appends the lines due by now_ns that were not handed out before.
   void take_due(uint64_t now_ns, std::vector<InputEvent>& out);

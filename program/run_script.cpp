@@ -62,9 +62,9 @@ ScriptPlayer load_run_script(Settings& settings, std::string_view program,
       throw ScriptError(label + ':' + std::to_string(header.program_line) + ": recorded with " +
                         header.program + ", not " + std::string(program));
     if (header.version != a000_version())
-      throw ScriptError(label + ':' + std::to_string(header.version_line) +
-                        ": recorded by a000 " + header.version + ", this is a000 " +
-                        std::string(a000_version()) + " (record the run again with this version)");
+      throw ScriptError(label + ':' + std::to_string(header.version_line) + ": recorded by a000 " +
+                        header.version + ", this is a000 " + std::string(a000_version()) +
+                        " (record the run again with this version)");
   }
   for (const ScriptHeader::Setting& line : header.settings) {
     const Settings recorded =
@@ -74,9 +74,8 @@ ScriptPlayer load_run_script(Settings& settings, std::string_view program,
     if (!set || (line.name == "A000_SPEED" && *set == "max")) {
       take_setting(line.name, recorded, settings);
     } else if (*set != line.value) {
-      std::fprintf(stderr, "%s: %s=%s is set, the script was recorded with %s=%s\n",
-                   label.c_str(), line.name.c_str(), set->c_str(), line.name.c_str(),
-                   line.value.c_str());
+      std::fprintf(stderr, "%s: %s=%s is set, the script was recorded with %s=%s\n", label.c_str(),
+                   line.name.c_str(), set->c_str(), line.name.c_str(), line.value.c_str());
     }
   }
   return ScriptPlayer(parse_script(text, label), settings.script, label);

@@ -164,7 +164,7 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       {"1 snap shot.gif", "snap: \"shot.gif\" does not end in .png (a snapshot is a PNG)"},
       {"1 expect", "expect: missing digest"},
       {"1 expect 5e0c", "expect: \"5e0c\" is not a digest (64 hex digits)"},
-      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0", 
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0",
        "expect: \"5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0\" is not a "
        "digest (64 hex digits)"},
       {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0g",
@@ -173,7 +173,8 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c 1",
        "expect: unexpected \"1\""},
       {"1 digest now", "digest: unexpected \"now\""},
-      {"1 key 256:1", "key: unknown key \"256:1\" (a character, a code 0 to 255, or a name such as "
+      {"1 key 256:1",
+       "key: unknown key \"256:1\" (a character, a code 0 to 255, or a name such as "
        "Escape, Enter, Up, F1)"},
   };
   for (const Case& c : cases) {
@@ -238,10 +239,12 @@ TEST(ScriptHeader, ReadsProgramVersionAndSettings) {
     const char* error;
   };
   const Case cases[] = {
-      {"# a000 input script\n# version: 1\n", "s.txt:1: header: no \"# program:\" line (a "
-                                                "recorded script names its program and version)"},
-      {"# a000 input script\n# program: egademo\n", "s.txt:1: header: no \"# version:\" line (a "
-                                                     "recorded script names its program and version)"},
+      {"# a000 input script\n# version: 1\n",
+       "s.txt:1: header: no \"# program:\" line (a "
+       "recorded script names its program and version)"},
+      {"# a000 input script\n# program: egademo\n",
+       "s.txt:1: header: no \"# version:\" line (a "
+       "recorded script names its program and version)"},
       {"# a000 input script\n# program: egademo\n# version: 1\n# A000_DISPLAY=none\n",
        "s.txt:4: header: A000_DISPLAY is not a setting a script carries (A000_SPEED, A000_SEED, "
        "A000_HEAP, A000_TICKS, A000_MOUSE, A000_ADAPTER)"},
