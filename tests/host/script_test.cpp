@@ -284,8 +284,9 @@ TEST(LoadScript, ReadsFileAndNamesItInErrors) {
         try {
           load_script(path);
         } catch (const ScriptError& e) {
-          EXPECT_EQ(std::string(e.what()),
-                    path + ":2: unknown event \"wiggle\" (key, mouse, button or snap)");
+          EXPECT_EQ(
+              std::string(e.what()),
+              path + ":2: unknown event \"wiggle\" (key, mouse, button, snap, expect or digest)");
           throw;
         }
       },
