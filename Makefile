@@ -10,7 +10,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 # Debian packages that the build, the tests and the demonstrations need.
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
-  libsdl2-dev libpng-dev libgif-dev zlib1g-dev libcli11-dev \
+  libsdl2-dev libpng-dev libgif-dev zlib1g-dev libcli11-dev nettle-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   console-setup-linux xvfb xauth x11-apps xdotool imagemagick netpbm \
   python3 python3-pil python3-numpy \

@@ -76,16 +76,24 @@ install(EXPORT a000Targets NAMESPACE a000:: DESTINATION ${A000_INSTALL_CMAKEDIR}
 
 # The packages that the imported targets come from (PNG::PNG from PNG, ...), found
 # again where the package is used.
+# A library that only pkg-config knows (PkgConfig::NETTLE) is found again by its module
+# (nettle), once PkgConfig is.
 set(A000_FIND_DEPENDENCIES "")
 set(packages "")
+set(pkg_modules "")
 foreach(target ${imported})
   string(REGEX REPLACE "::.*" "" package ${target})
   list(APPEND packages ${package})
+  if(target MATCHES "^PkgConfig::(.+)$")
+    string(TOLOWER ${CMAKE_MATCH_1} module)
+    string(APPEND pkg_modules "pkg_check_modules(${CMAKE_MATCH_1} REQUIRED IMPORTED_TARGET ${module})\n")
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES packages)
 foreach(package ${packages})
   string(APPEND A000_FIND_DEPENDENCIES "find_dependency(${package})\n")
 endforeach()
+string(APPEND A000_FIND_DEPENDENCIES "${pkg_modules}")
 
 # The headers, under the paths programs include them by (ega/sprites16.h, ...); the
 # demonstrations' own and the font generator's stay out.

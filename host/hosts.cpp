@@ -1,5 +1,8 @@
 #include "host/hosts.h"
 
+#include <algorithm>
+
+#include "host/script.h"
 #include "host/snapshot.h"
 
 namespace pc {
@@ -7,24 +10,45 @@ namespace pc {
 HeadlessHost::HeadlessHost(ScriptPlayer script, std::unique_ptr<Recorder> recorder)
     : script_(std::move(script)), recorder_(std::move(recorder)) {}
 
+void HeadlessHost::record_input(std::unique_ptr<InputRecording> recording) {
+  input_recording_ = std::move(recording);
+}
+
 void HeadlessHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
   if (recorder_ && changed) recorder_->add_frame(screen, now_ns);
 }
 
 void HeadlessHost::take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) {
+  const size_t first = out.size();
   script_.take_due(now_ns, screen, out);
+  take_own_input(out);
+  if (input_recording_) input_recording_->taken(now_ns, out, first);
 }
 
+// A recording's checkpoints at whole seconds are due as input is. Headless, only while
+// the script has lines left: a key wait with nothing left to come ends at once, and
+// must end so in the replay too.
 uint64_t HeadlessHost::next_input_ns() const {
-  return script_.next_ns();
+  uint64_t next = script_.next_ns();
+  if (input_recording_ && (paced() || next != UINT64_MAX))
+    next = std::min(next, input_recording_->next_second_ns());
+  return next;
 }
 
 void HeadlessHost::snapshot(const std::string& path, const ShownScreen& screen) {
   write_snapshot(path, screen);
 }
 
+void HeadlessHost::check_screen(uint64_t check, const ShownScreen& screen) {
+  if (ScriptPlayer::hands_out(check))
+    script_.check(check, screen);
+  else if (input_recording_ && InputRecording::hands_out(check))
+    input_recording_->check(check, screen);
+}
+
 void HeadlessHost::end_of_run(const ShownScreen& screen, uint64_t now_ns) {
   script_.end(now_ns);
+  if (input_recording_) input_recording_->finish();
   if (!recorder_) return;
   recorder_->add_frame(screen, now_ns);
   recorder_->finish(now_ns);
@@ -46,8 +70,7 @@ void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool change
   pacer_.retrace(now_ns);
 }
 
-void WindowHost::take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) {
-  HeadlessHost::take_input(now_ns, screen, out);
+void WindowHost::take_own_input(std::vector<InputEvent>& out) {
   out.insert(out.end(), polled_.begin(), polled_.end());
   polled_.clear();
 }

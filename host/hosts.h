@@ -1,6 +1,8 @@
 // The hosts a program runs on: headless, or showing the machine as it runs (a window
 // on the desktop, the canvas of the web page). Every one plays an input script
-// (ScriptPlayer) and keeps a recording when asked, and writes snapshots as PNG files.
+// (ScriptPlayer, which checks the screen where the script says), keeps a recording and
+// a recording of its input (InputRecording) when asked, and writes snapshots as PNG
+// files.
 //
 // Headless, nothing sleeps and a run repeats exactly. A showing host presents every
 // retrace and keeps virtual time in step with real time (Pacer).
@@ -9,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/input_recording.h"
 #include "host/pacer.h"
 #include "host/recorder.h"
 #include "host/script_player.h"
@@ -21,6 +24,9 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(ScriptPlayer script = {}, std::unique_ptr<Recorder> recorder = nullptr);
 
+  // Records the run's input from now on.
+  void record_input(std::unique_ptr<InputRecording> recording);
+
   bool wants_frames() const override { return recorder_ != nullptr; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
   void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
@@ -28,11 +34,17 @@ class HeadlessHost : public Host {
   bool paced() const override { return false; }
   void idle() override {}
   void snapshot(const std::string& path, const ShownScreen& screen) override;
+  void check_screen(uint64_t check, const ShownScreen& screen) override;
   void end_of_run(const ShownScreen& screen, uint64_t now_ns) override;
+
+ protected:
+  // Input of the host's own, taken after the script's lines.
+  virtual void take_own_input(std::vector<InputEvent>&) {}
 
  private:
   ScriptPlayer script_;
   std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<InputRecording> input_recording_;
 };
 
 // The window's input follows the script lines due at the same retrace.
@@ -43,12 +55,12 @@ class WindowHost : public HeadlessHost {
 
   bool wants_frames() const override { return true; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
-  void take_input(uint64_t now_ns, ScreenSize screen, std::vector<InputEvent>& out) override;
   bool paced() const override { return true; }
   void idle() override;
 
  protected:
   Window& window() { return *window_; }
+  void take_own_input(std::vector<InputEvent>& out) override;
 
  private:
   std::unique_ptr<Window> window_;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/keyboard.h"
+#include "host/screen_digest.h"
 #include "machine/cp866.h"
 
 namespace pc {
@@ -197,6 +198,12 @@ std::optional<KeyStroke> key_from_name(std::string_view name) {
     if (!code) return std::nullopt;
     return KeyStroke{uint8_t(*code), us_scan_code(uint8_t(*code))};
   }
+  if (size_t colon = name.find(':'); colon != std::string_view::npos) {
+    std::optional<int> code = parse_number(name.substr(0, colon), 255);
+    std::optional<int> scan = parse_number(name.substr(colon + 1), 255);
+    if (!code || !scan) return std::nullopt;
+    return KeyStroke{uint8_t(*code), uint8_t(*scan)};
+  }
   if (std::optional<KeyStroke> k = named_key(name)) return k;
   // A character outside ASCII types its code page 866 byte; no US key has it.
   if (std::optional<char32_t> u = single_utf8_char(name))
@@ -233,7 +240,8 @@ std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view fi
 
     e.text = std::string(trim(rest));
     std::string_view verb = next_word(rest);
-    if (verb.empty()) p.fail("missing event after the time (key, mouse, button or snap)");
+    if (verb.empty())
+      p.fail("missing event after the time (key, mouse, button, snap, expect or digest)");
     if (verb == "key") {
       e.event.kind = InputEvent::Kind::Key;
       e.event.key = p.key(rest);
@@ -252,15 +260,101 @@ std::vector<ScriptEvent> parse_script(std::string_view text, std::string_view fi
       if (e.event.path.empty()) p.fail("snap: missing file name");
       if (!names_png(e.event.path))
         p.fail("snap: " + p.quoted(e.event.path) + " does not end in .png (a snapshot is a PNG)");
+    } else if (verb == "expect") {
+      e.kind = ScriptEvent::Kind::Expect;
+      std::string_view digest = p.argument(rest, "expect", "digest");
+      p.expect_end(rest, "expect");
+      if (!is_digest(digest))
+        p.fail("expect: " + p.quoted(digest) + " is not a digest (64 hex digits)");
+      std::string lower(digest);
+      for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+      e.digest = std::move(lower);
+    } else if (verb == "digest") {
+      e.kind = ScriptEvent::Kind::Digest;
+      p.expect_end(rest, "digest");
     } else {
-      p.fail("unknown event " + p.quoted(verb) + " (key, mouse, button or snap)");
+      p.fail("unknown event " + p.quoted(verb) + " (key, mouse, button, snap, expect or digest)");
     }
     events.push_back(std::move(e));
   }
   return events;
 }
 
-std::vector<ScriptEvent> load_script(const std::string& path) {
+std::string key_name(KeyStroke key) {
+  const auto reads_back = [&](const std::string& name) { return key_from_name(name) == key; };
+  // A printable character ('#' would start a comment), or a key's name, when it reads
+  // back as this stroke; else the exact form.
+  if (key.ascii > 32 && key.ascii < 127 && key.ascii != '#') {
+    const std::string one(1, char(key.ascii));
+    if (reads_back(one)) return one;
+  }
+  static constexpr const char* names[] = {
+      "Escape", "Enter", "Space", "Backspace", "Tab", "Up",  "Down", "Left", "Right",
+      "Home",   "End",   "PgUp",  "PgDn",      "Ins", "Del", "F1",   "F2",   "F3",
+      "F4",     "F5",    "F6",    "F7",        "F8",  "F9",  "F10",  "F11",  "F12"};
+  for (const char* name : names)
+    if (reads_back(name)) return name;
+  return std::to_string(key.ascii) + ':' + std::to_string(key.scan);
+}
+
+std::string script_time(uint64_t ns) {
+  std::string text = std::to_string(ns / 1'000'000'000);
+  if (const uint64_t fraction = ns % 1'000'000'000) {
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 9 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    text += '.' + digits;
+  }
+  return text;
+}
+
+ScriptHeader parse_script_header(std::string_view text, std::string_view file_name) {
+  ScriptHeader header;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  int line_number = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line_number;
+    if (line_number == 1) {
+      if (line != kHeaderFirstLine) return header;
+      header.recorded = true;
+      continue;
+    }
+    if (!line.starts_with('#')) break;  // the header ends with the first event
+    const LineParser p(file_name, line_number);
+    line = trim(line.substr(1));
+    if (line.starts_with("program:")) {
+      header.program = std::string(trim(line.substr(8)));
+      header.program_line = line_number;
+    } else if (line.starts_with("version:")) {
+      header.version = std::string(trim(line.substr(8)));
+      header.version_line = line_number;
+    } else if (line.starts_with("A000_")) {
+      const size_t equals = line.find('=');
+      if (equals == std::string_view::npos) p.fail("header: " + p.quoted(line) + " has no value");
+      const std::string name(line.substr(0, equals));
+      bool carried = false;
+      for (const char* n : kRecordedSettings) carried = carried || name == n;
+      if (!carried)
+        p.fail("header: " + name +
+               " is not a setting a script carries (A000_SPEED, A000_SEED, A000_HEAP, "
+               "A000_TICKS, A000_MOUSE, A000_ADAPTER)");
+      header.settings.push_back({name, std::string(trim(line.substr(equals + 1))), line_number});
+    }
+  }
+  if (header.recorded && (header.program.empty() || header.version.empty())) {
+    std::ostringstream message;
+    message << file_name << ":1: header: no \"# "
+            << (header.program.empty() ? "program" : "version")
+            << ":\" line (a recorded script names its program and version)";
+    throw ScriptError(message.str());
+  }
+  return header;
+}
+
+std::string read_script_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ScriptError(path + ": cannot read: " + std::strerror(errno));
   std::string text;
@@ -276,7 +370,11 @@ std::vector<ScriptEvent> load_script(const std::string& path) {
     text.append(buffer, size_t(n));
   }
   ::close(fd);
-  return parse_script(text, path);
+  return text;
+}
+
+std::vector<ScriptEvent> load_script(const std::string& path) {
+  return parse_script(read_script_file(path), path);
 }
 
 }  // namespace pc

@@ -51,6 +51,9 @@ class Host {
 
   // Writes a snapshot of the screen to path; throws HostError.
   virtual void snapshot(const std::string& path, const ShownScreen& screen) = 0;
+  // The screen shown where the host's input asked for it (InputEvent::ScreenCheck, by
+  // the host's number): a host that asks for none is told none.
+  virtual void check_screen(uint64_t /*check*/, const ShownScreen& /*screen*/) {}
   // The run ended at now_ns with this screen shown (text mode, after the program).
   virtual void end_of_run(const ShownScreen& screen, uint64_t now_ns) = 0;
 };

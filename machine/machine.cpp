@@ -132,14 +132,16 @@ void Machine::service() {
     scheduler.set_next_ns(clock.now_ns + kRetracePulseNs);
 }
 
-// Input goes in the order it came. A snapshot is taken whenever it is reached; any
-// other event waits, and with it everything after it, until interrupts are enabled.
+// Input goes in the order it came. A snapshot or a screen check is taken whenever it
+// is reached; any other event waits, and with it everything after it, until interrupts are enabled.
 void Machine::deliver_pending() {
   auto& pending = host_side_.pending;
   size_t done = 0;
   while (done < pending.size()) {
     const InputEvent& e = pending[done];
-    if (e.kind != InputEvent::Kind::Snapshot && !scheduler.can_deliver()) break;
+    const bool screen =
+        e.kind == InputEvent::Kind::Snapshot || e.kind == InputEvent::Kind::ScreenCheck;
+    if (!screen && !scheduler.can_deliver()) break;
     const InputEvent event = e;
     ++done;
     deliver(event);
@@ -196,6 +198,9 @@ void Machine::deliver(const InputEvent& e) {
       break;
     case InputEvent::Kind::Snapshot:
       snapshot(e.path);
+      break;
+    case InputEvent::Kind::ScreenCheck:
+      host_side_.host->check_screen(e.check, shown_screen());
       break;
     case InputEvent::Kind::Interrupt:
       request_interrupt();

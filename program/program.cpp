@@ -9,6 +9,7 @@
 #include "host/script_player.h"
 #include "machine/machine.h"
 #include "program/run_main.h"
+#include "program/run_script.h"
 #include "program/settings.h"
 
 namespace pc {
@@ -27,10 +28,10 @@ int run_program(int argc, char** argv, std::string_view title,
                 const std::function<int(std::span<char*> args)>& main) {
   Settings settings;
   MachineConfig config;
-  std::unique_ptr<Host> host;
+  std::unique_ptr<HeadlessHost> host;
   try {
     settings = settings_from_env();
-    ScriptPlayer script = load_script_setting(settings.script);
+    ScriptPlayer script = load_run_script(settings, title, env_variable);
     const bool want_window =
         settings.display ? *settings.display == DisplayKind::Window : display_available();
     std::unique_ptr<Window> window;
@@ -58,6 +59,7 @@ int run_program(int argc, char** argv, std::string_view title,
                                        std::move(script), std::move(recorder));
     else
       host = std::make_unique<HeadlessHost>(std::move(script), std::move(recorder));
+    host->record_input(open_input_recording(settings, config, title));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;

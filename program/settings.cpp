@@ -67,6 +67,10 @@ Settings parse_settings(std::optional<std::string> (*lookup)(const char*, void*)
       bad("A000_RECORD", *v, "the path of a GIF file to write, NAME.gif");
     s.record = *v;
   }
+  if (auto v = get("A000_RECORD_INPUT", ctx)) {
+    if (v->empty()) bad("A000_RECORD_INPUT", *v, "the path of an input script to write");
+    s.record_input = *v;
+  }
   if (auto v = get("A000_SEED", ctx)) {
     auto n = parse_number<uint64_t>(*v);
     if (!n) bad("A000_SEED", *v, "a whole number");
@@ -113,6 +117,24 @@ Settings parse_settings(std::optional<std::string> (*lookup)(const char*, void*)
       bad("A000_CONSOLE", *v, "utf8 or cp866");
   }
   return s;
+}
+
+const char* mouse_name(MouseKind kind) {
+  switch (kind) {
+    case MouseKind::Driver:
+      return "driver";
+    case MouseKind::None:
+      return "none";
+    case MouseKind::Iret:
+      return "iret";
+    case MouseKind::Dead:
+      return "dead";
+  }
+  return "driver";
+}
+
+const char* adapter_name(AdapterKind kind) {
+  return kind == AdapterKind::Ega ? "ega" : "vga";
 }
 
 uint32_t ticks_of_day() {

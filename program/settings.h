@@ -20,6 +20,7 @@ struct Settings {
   bool max_speed = false;              // no real-time pacing
   std::string script;                  // empty: no input script
   std::string record;                  // empty: no recording
+  std::string record_input;            // empty: the input is not recorded
   // The machine's configuration; its seed and tick count come from `seed` and `ticks`.
   MachineConfig machine;
   std::optional<uint64_t> seed;   // unset: the time
@@ -30,6 +31,10 @@ struct Settings {
 struct SettingsError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The name of a profile, a mouse or an adapter kind as its variable takes it.
+const char* mouse_name(MouseKind kind);
+const char* adapter_name(AdapterKind kind);
 
 // Reads every A000_* variable (one set empty counts as unset); a bad value throws
 // SettingsError.

@@ -11,22 +11,24 @@
 #include "host/script_player.h"
 #include "machine/machine.h"
 #include "program/run_main.h"
+#include "program/run_script.h"
 #include "program/settings.h"
 #include "web/web_host.h"
 
 namespace pc {
 
-int run_program(int argc, char** argv, std::string_view,
+int run_program(int argc, char** argv, std::string_view title,
                 const std::function<int(std::span<char*> args)>& main) {
   Settings settings;
   MachineConfig config;
   std::unique_ptr<WebHost> host;
   try {
     settings = settings_from_env();
-    ScriptPlayer script = load_script_setting(settings.script);
+    ScriptPlayer script = load_run_script(settings, title, env_variable);
     // The canvas is a window: the tick count starts at the time of day.
     config = machine_config(settings, true);
     host = std::make_unique<WebHost>(std::move(script), settings.max_speed);
+    host->record_input(open_input_recording(settings, config, title));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;

@@ -186,6 +186,23 @@ const std::map<std::string, SetUp>& set_ups() {
         },
         "A000_SCRIPT=bad.txt"};
     m["vgademo|A000_SCRIPT missing"] = {"", {}, "A000_SCRIPT=none.txt"};
+    const auto script = [](std::string name, std::string text) {
+      return [=](Scene& sc) { sc.put(name, Bytes(text.begin(), text.end())); };
+    };
+    const std::string zeros(64, '0');
+    m["vgademo|A000_SCRIPT with a digest of 63 hex digits"] = {
+        "", script("bad.txt", "5 expect " + zeros.substr(1) + "\n"), "A000_SCRIPT=bad.txt"};
+    m["vgademo|A000_SCRIPT with an expect before the first screen"] = {
+        "", script("early.txt", "0 expect " + zeros + "\n"), "A000_SCRIPT=early.txt"};
+    m["vgademo|A000_SCRIPT recorded with egademo"] = {
+        "", script("other.txt", "# a000 input script\n# program: egademo\n# version: v1\n"),
+        "A000_SCRIPT=other.txt"};
+    m["vgademo|A000_SCRIPT recorded by another version"] = {
+        "", script("old.txt", "# a000 input script\n# program: vgademo\n# version: v0.1-old\n"),
+        "A000_SCRIPT=old.txt"};
+    m["vgademo|A000_SCRIPT whose header has no version"] = {
+        "", script("half.txt", "# a000 input script\n# program: vgademo\n1 key a\n"),
+        "A000_SCRIPT=half.txt"};
     m["vgademo|A000_SCRIPT a folder"] = {"", [](Scene& sc) { sc.folder("scripts"); },
                                          "A000_SCRIPT=scripts"};
 

@@ -267,7 +267,12 @@ TEST_F(Surface, TheMouseRoutineRunsDuringAFramesComputation) {
   move.kind = pc::InputEvent::Kind::MouseMove;
   move.x = 100;
   move.y = 80;
-  t_.set_script({{move_at, move, 1, "mouse 100 80"}});
+  pc::ScriptEvent line;
+  line.time_ns = move_at;
+  line.event = move;
+  line.line = 1;
+  line.text = "mouse 100 80";
+  t_.set_script({line});
   frame(0);
   const uint64_t end = pc::machine().clock.now_ns;
 

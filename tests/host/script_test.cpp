@@ -128,9 +128,9 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
     const char* error;
   };
   const Case cases[] = {
-      {"1 jump", "unknown event \"jump\" (key, mouse, button or snap)"},
-      {"1 Key a", "unknown event \"Key\" (key, mouse, button or snap)"},
-      {"1", "missing event after the time (key, mouse, button or snap)"},
+      {"1 jump", "unknown event \"jump\" (key, mouse, button, snap, expect or digest)"},
+      {"1 Key a", "unknown event \"Key\" (key, mouse, button, snap, expect or digest)"},
+      {"1", "missing event after the time (key, mouse, button, snap, expect or digest)"},
       {"key a", "bad time \"key\" (seconds such as 2.5, 2.5s or 300ms)"},
       {"-1 key a", "bad time \"-1\" (seconds such as 2.5, 2.5s or 300ms)"},
       {"1.5.2 key a", "bad time \"1.5.2\" (seconds such as 2.5, 2.5s or 300ms)"},
@@ -166,6 +166,20 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       {"1 snap", "snap: missing file name"},
       {"1 snap   # nothing", "snap: missing file name"},
       {"1 snap shot.gif", "snap: \"shot.gif\" does not end in .png (a snapshot is a PNG)"},
+      {"1 expect", "expect: missing digest"},
+      {"1 expect 5e0c", "expect: \"5e0c\" is not a digest (64 hex digits)"},
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0",
+       "expect: \"5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0\" is not a "
+       "digest (64 hex digits)"},
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0g",
+       "expect: \"5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0g\" is not a "
+       "digest (64 hex digits)"},
+      {"1 expect 5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c 1",
+       "expect: unexpected \"1\""},
+      {"1 digest now", "digest: unexpected \"now\""},
+      {"1 key 256:1",
+       "key: unknown key \"256:1\" (a character, a code 0 to 255, or a name such as "
+       "Escape, Enter, Up, F1)"},
   };
   for (const Case& c : cases) {
     // A good first line shows that the number is the bad line's own.
@@ -175,6 +189,81 @@ TEST(ParseScript, BadLinesNameFileLineAndFault) {
       ADD_FAILURE() << "accepted: " << c.line;
     } catch (const ScriptError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("run/s.txt:2: ") + c.error) << c.line;
+    }
+  }
+}
+
+// What a recording writes reads back as what it recorded: every key, and times to
+// the nanosecond.
+TEST(ParseScript, RecordedKeysAndTimesReadBack) {
+  for (int ascii = 0; ascii < 256; ++ascii)
+    for (int scan : {0, 1, 0x1C, 0x1E, 0x48, 0xFF}) {
+      const KeyStroke key{uint8_t(ascii), uint8_t(scan)};
+      EXPECT_EQ(key_from_name(key_name(key)), key) << key_name(key);
+    }
+  EXPECT_EQ(key_name(KeyStroke{'a', 0x1E}), "a");
+  EXPECT_EQ(key_name(KeyStroke{27, 1}), "Escape");
+  EXPECT_EQ(key_name(KeyStroke{'a', 0x10}), "97:16");  // 'a' typed on another layout's key
+  EXPECT_EQ(key_name(KeyStroke{'#', 4}), "35:4");
+  for (uint64_t ns : {0ull, 3'000'000'000ull, 12'340'000'000ull, 12'340'000'123ull, 1ull})
+    EXPECT_EQ(parse_script(script_time(ns) + " digest\n", "s.txt").at(0).time_ns, ns);
+  EXPECT_EQ(script_time(12'340'000'000), "12.34");
+  EXPECT_EQ(script_time(1), "0.000000001");
+}
+
+TEST(ParseScript, ChecksAreEventsOfTheirOwnKind) {
+  const auto events = parse_script(
+      "1 expect 5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C5E0C\n2 digest\n"
+      "3 snap a.png\n",
+      "s.txt");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, ScriptEvent::Kind::Expect);
+  EXPECT_EQ(events[0].digest,  // kept in lower case
+            "5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c5e0c");
+  EXPECT_EQ(events[1].kind, ScriptEvent::Kind::Digest);
+  EXPECT_EQ(events[2].kind, ScriptEvent::Kind::Input);
+  EXPECT_EQ(events[2].event.kind, InputEvent::Kind::Snapshot);
+  EXPECT_EQ(events[2].event.path, "a.png");
+}
+
+TEST(ScriptHeader, ReadsProgramVersionAndSettings) {
+  const ScriptHeader h = parse_script_header(
+      "# a000 input script\n# program: egademo\n# version: v1-2-gabc\n# A000_SEED=7\n"
+      "# a comment\n# A000_SPEED=486\n1 key a\n# A000_HEAP=not read: after the first event\n",
+      "s.txt");
+  EXPECT_TRUE(h.recorded);
+  EXPECT_EQ(h.program, "egademo");
+  EXPECT_EQ(h.version, "v1-2-gabc");
+  EXPECT_EQ(h.version_line, 3);
+  ASSERT_EQ(h.settings.size(), 2u);
+  EXPECT_EQ(h.settings[0].name, "A000_SEED");
+  EXPECT_EQ(h.settings[0].value, "7");
+  EXPECT_EQ(h.settings[1].line, 6);
+  EXPECT_FALSE(parse_script_header("# program: egademo\n1 key a\n", "s.txt").recorded);
+
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"# a000 input script\n# version: 1\n",
+       "s.txt:1: header: no \"# program:\" line (a "
+       "recorded script names its program and version)"},
+      {"# a000 input script\n# program: egademo\n",
+       "s.txt:1: header: no \"# version:\" line (a "
+       "recorded script names its program and version)"},
+      {"# a000 input script\n# program: egademo\n# version: 1\n# A000_DISPLAY=none\n",
+       "s.txt:4: header: A000_DISPLAY is not a setting a script carries (A000_SPEED, A000_SEED, "
+       "A000_HEAP, A000_TICKS, A000_MOUSE, A000_ADAPTER)"},
+      {"# a000 input script\n# program: egademo\n# A000_SEED\n",
+       "s.txt:3: header: \"A000_SEED\" has no value"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_script_header(c.text, "s.txt");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
     }
   }
 }
@@ -202,8 +291,9 @@ TEST(LoadScript, ReadsFileAndNamesItInErrors) {
         try {
           load_script(path);
         } catch (const ScriptError& e) {
-          EXPECT_EQ(std::string(e.what()),
-                    path + ":2: unknown event \"wiggle\" (key, mouse, button or snap)");
+          EXPECT_EQ(
+              std::string(e.what()),
+              path + ":2: unknown event \"wiggle\" (key, mouse, button, snap, expect or digest)");
           throw;
         }
       },
@@ -279,18 +369,28 @@ TEST(ScriptPlayer, AMousePositionOffTheScreenGoesToItsEdgeWithALine) {
 
 TEST(ScriptPlayer, TheEndListsTheEventsTheRunNeverReachedInOneLine) {
   struct Case {
-    const char* script;
+    std::string script;
     uint64_t ended_ns;
-    const char* said;  // nullptr: nothing
+    std::vector<std::string> said;
   };
+  const std::string digest(64, 'a');
   const Case cases[] = {
-      {"1 key a\n12 key b\n", 12'400'000'000, nullptr},
-      {"1 key a\n\n20 snap p20.png\n25 key b\n", 12'400'000'000,
-       "A000_SCRIPT=s.txt: 2 events after the run ended at 12.40 s were not used: line 3 (snap "
-       "p20.png), line 4 (key b)"},
-      {"1 key a\n  13  key  Escape  # late\n", 12'004'000'000,
-       "A000_SCRIPT=s.txt: 1 event after the run ended at 12.00 s was not used: line 2 (key  "
-       "Escape)"},
+      {"1 key a\n12 key b\n", 12'400'000'000, {}},
+      {"1 key a\n\n20 snap p20.png\n25 key b\n",
+       12'400'000'000,
+       {"A000_SCRIPT=s.txt: 2 events after the run ended at 12.40 s were not used: line 3 (snap "
+        "p20.png), line 4 (key b)"}},
+      {"1 key a\n  13  key  Escape  # late\n",
+       12'004'000'000,
+       {"A000_SCRIPT=s.txt: 1 event after the run ended at 12.00 s was not used: line 2 (key  "
+        "Escape)"}},
+      // Checks are named as they are written; those not reached are told apart.
+      {"1 key a\n20 expect " + digest + "\n21 digest\n",
+       12'400'000'000,
+       {"A000_SCRIPT=s.txt: 2 events after the run ended at 12.40 s were not used: line 2 "
+        "(expect " +
+            digest + "), line 3 (digest)",
+        "A000_SCRIPT=s.txt: replayed: 0 of 1 checkpoints reached, all agree"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -300,7 +400,7 @@ TEST(ScriptPlayer, TheEndListsTheEventsTheRunNeverReachedInOneLine) {
     player.take_due(c.ended_ns, {320, 200}, out);
     player.end(c.ended_ns);
     player.end(c.ended_ns);  // said once only
-    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    EXPECT_EQ(said, c.said);
     EXPECT_EQ(player.next_ns(), UINT64_MAX);
   }
 }

@@ -6,7 +6,11 @@
 //     and the joined set, are byte for byte those of the native cutter, and the
 //     page's picture of the cut is sprview's contact sheet in the sheet's palette;
 //   - an RGB sheet is converted for the cutter whose button was pressed, saying what
-//     pcxconv says; a file pcxconv refuses is refused with pcxconv's message.
+//     pcxconv says; a file pcxconv refuses is refused with pcxconv's message;
+//   - egademo recorded in the page: the script downloaded from it replays natively
+//     with every checkpoint agreeing (the page's digests are the desktop's), and its
+//     link replays it in a page of its own; damaged, cut-short and other versions'
+//     links run nothing and say why beside the canvas.
 // node page_test.mjs DIST BIN RUN_DIR WORK; exit code 77 (skipped) with the reason
 // when no Chromium is found (A000_CHROMIUM names one, else chromium on PATH).
 import assert from 'node:assert/strict';
@@ -15,6 +19,7 @@ import { accessSync, constants, copyFileSync, mkdirSync, readFileSync, readdirSy
   writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
+import { deflateSync } from 'node:zlib';
 import { delimiter, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -54,8 +59,8 @@ function folder(name) {
 }
 
 // The native program sees none of the caller's A000_* settings, as the page's run does
-// not; what it wrote to standard error is returned. Its exit code is the program's
-// business, not a fault.
+// not; its exit code and what it wrote to standard error are returned. Its exit code
+// is the program's business, not a fault.
 function runNative(program, args, cwd, env) {
   const own = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('A000_')));
   const r = spawnSync(join(bin, program), args, {
@@ -65,7 +70,7 @@ function runNative(program, args, cwd, env) {
   });
   if (r.error) throw r.error;
   if (r.status === null) throw new Error(`${program} ended by ${r.signal}`);
-  return r.stderr;
+  return { status: r.status, stderr: r.stderr };
 }
 
 // Colour numbers and palette of an indexed PNG as RGBA bytes.
@@ -115,7 +120,7 @@ await check('vgademo: the canvas at a scripted snapshot is the headless snapshot
   const env = { A000_SEED: '7', A000_TICKS: '524288', A000_SCRIPT: 'script.txt' };
   const dir = folder('vgademo');
   writeFileSync(join(dir, 'script.txt'), script);
-  const said = runNative('vgademo', [], dir, env);
+  const said = runNative('vgademo', [], dir, env).stderr;
   assert.match(said, /^A000_SCRIPT=script\.txt: 1 event after the run ended at \d+\.\d\d s was not used: line 3 \(snap late\.png\)\n$/);
   const native = pngToRgba(readFileSync(join(dir, 'shot.png')));
 
@@ -310,6 +315,61 @@ await check('a JPEG named .png is refused with pcxconv\'s message', async (page)
   assert.equal(await page.$eval('#cut-result', (e) => e.hidden), true);
   const names = await page.$$eval('#files a', (as) => as.map((a) => a.textContent));
   assert.ok(!names.includes('SHEET.PCX'), 'no SHEET.PCX written');
+});
+
+await check('egademo: a run recorded in the page replays on the desktop and from its link', async (page) => {
+  // The page's input comes from a script here, which the recording keeps as any input.
+  const drive = '2.5 key Space\n3 mouse 300 200\n3.2 button 0 down\n3.3 button 0 up\n5 key Enter\n7 key Escape\n';
+  await page.click('#record');
+  const code = await page.evaluate(
+    (drive) => window.a000.run('egademo', [], { A000_SPEED: 'max', A000_SCRIPT: 'drive.txt' }, { 'drive.txt': drive }),
+    drive,
+  );
+  const script = await page.evaluate(async () => {
+    const a = [...document.querySelectorAll('#files a')].find((l) => l.textContent === 'egademo-input.txt');
+    return (await fetch(a.href)).text();
+  });
+  assert.match(script, /^# a000 input script\n# program: egademo\n# version: \S+\n# A000_SPEED=386\n/);
+  for (const verb of ['key', 'mouse', 'button']) assert.match(script, new RegExp(`^[0-9.]+ ${verb} `, 'm'));
+  const checks = script.split('\n').filter((l) => / expect /.test(l)).length;
+  assert.ok(checks >= 8, `${checks} checkpoints`);
+
+  const dir = folder('egademo-replay');
+  writeFileSync(join(dir, 'run.txt'), script);
+  const native = runNative('egademo', [], dir, { A000_SCRIPT: 'run.txt' });
+  assert.equal(native.status, code, `the native replay ends as the page run did: ${native.stderr}`);
+  assert.ok(native.stderr.includes(`A000_SCRIPT=run.txt: replayed: all ${checks} checkpoints agree\n`), native.stderr);
+
+  await page.click('#copy-link');
+  await page.waitForFunction(() => document.getElementById('link').value.includes('#replay='));
+  const link = await page.inputValue('#link');
+  const replay = await browser.newPage();
+  try {
+    await replay.goto(link);
+    await replay.waitForSelector('body[data-replayed="1"]', { timeout: 120000 });
+    assert.equal(await replay.textContent('#replay'), `replayed: all ${checks} checkpoints agree`);
+  } finally {
+    await replay.close();
+  }
+});
+
+await check('links: damaged, cut short or of another version, they run nothing and say why', async (page) => {
+  const fragment = (text) => '#replay=' + deflateSync(Buffer.from(text)).toString('base64url');
+  const other = fragment('# a000 input script\n# program: egademo\n# version: v0.1-old\n1 key Escape\n');
+  // Cut short to a length base64url still decodes.
+  const cut = other.slice(0, other.length - 6 - ((other.length - 6 - 8) % 4 === 1 ? 1 : 0));
+  const cases = [
+    [other, /^A000_SCRIPT=replay\.txt:3: recorded by a000 v0\.1-old, this is a000 \S+ /],
+    [cut, /^This link is damaged or cut short \(it does not inflate\); nothing was run\.$/],
+    ['#replay=no*base64', /^This link is damaged or cut short \(its text is not base64url\)/],
+    [fragment('1 key Escape\n'), /^This link is damaged or cut short \(it holds no recorded a000 run\)/],
+  ];
+  for (const [hash, said] of cases) {
+    await page.goto('about:blank');
+    await page.goto(url + hash);
+    await page.waitForSelector('body[data-replayed="1"]', { timeout: 60000 });
+    assert.match(await page.textContent('#replay'), said);
+  }
 });
 
 await browser.close();

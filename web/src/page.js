@@ -1,6 +1,7 @@
 // The page: runs the demonstrations, cuts dropped sheets with the cutters, and keeps
 // the files the user brings and the programs write (in memory, nowhere else).
 import './png.js';
+import { linkFragment, linkPrefix, scriptOfFragment } from './link.js';
 import { runProgram } from './run.js';
 
 const $ = (id) => document.getElementById(id);
@@ -11,6 +12,9 @@ const packaged = new Map(); // the demonstrations' files, as shipped with the pa
 const userFiles = new Map(); // files brought or written here; they hide packaged ones
 let running = null; // send(...) of the run under way
 let sheet = null; // { name, bytes } of the dropped sheet
+let recording = false; // whether runs keep their input as a script
+let recorded = null; // the last run's recorded script
+const demos = ['egademo', 'vgademo'];
 
 const status = (text) => ($('status').textContent = text);
 const message = (text) => {
@@ -71,17 +75,30 @@ function setRunning(send) {
 
 let snapshots = 0;
 
+// The line beside the canvas: how a replay went, or why it could not run.
+function showReplay(text, bad) {
+  const box = $('replay');
+  box.textContent = text;
+  box.classList.toggle('bad', !!bad);
+}
+
 // Runs a program on the page's files; resolves to its exit code. `extra` files are
-// there for this run only; a quiet run leaves the status line to the run before it.
-async function run(name, args = [], env = {}, { extra = new Map(), quiet = false } = {}) {
+// there for this run only; a quiet run leaves the status line to the run before it;
+// `onLine` sees every line the run writes.
+async function run(name, args = [], env = {}, { extra = new Map(), quiet = false, onLine = () => {} } = {}) {
   const files = new Map([...packaged, ...userFiles, ...extra]);
+  const recordAs = recording ? `${name}-input.txt` : null;
+  if (recordAs) env = { ...env, A000_RECORD_INPUT: recordAs };
   if (!quiet) status(`${name} running`);
   canvas.focus();
   let result;
   try {
     result = await runProgram(canvas, name, args, files, {
       env,
-      onOutput: message,
+      onOutput: (line) => {
+        message(line);
+        onLine(line);
+      },
       onFile: (file, bytes) => {
         userFiles.set(file, bytes);
         showFiles();
@@ -98,6 +115,10 @@ async function run(name, args = [], env = {}, { extra = new Map(), quiet = false
   const { code, written } = result;
   for (const [file, bytes] of written) userFiles.set(file, bytes);
   showFiles();
+  if (recordAs && written.has(recordAs) && demos.includes(name)) {
+    recorded = new TextDecoder().decode(written.get(recordAs));
+    $('copy-link').disabled = false;
+  }
   if (!quiet || code !== 0) status(`${name} ended with exit code ${code}`);
   return code;
 }
@@ -187,6 +208,53 @@ $('run-vgademo').onclick = () => run('vgademo');
 $('stop').onclick = () => running?.('stop');
 $('snapshot').onclick = () => running?.('snap', `snapshot-${++snapshots}.png`);
 $('fullscreen').onclick = toggleFullScreen;
+$('record').onclick = () => {
+  recording = !recording;
+  $('record').setAttribute('aria-pressed', String(recording));
+  message(recording ? 'Recording the input of the next runs.' : 'Recording off.');
+};
+$('copy-link').onclick = async () => {
+  const link = $('link');
+  link.value = location.href.split('#')[0] + (await linkFragment(recorded));
+  link.hidden = false;
+  link.select();
+  try {
+    await navigator.clipboard.writeText(link.value);
+    status('The link to the recorded run is copied.');
+  } catch {
+    status('The link to the recorded run is below the buttons; copy it from there.');
+  }
+};
+
+// A link to a recorded run: the run replayed, and beside the canvas whether every
+// checkpoint agreed, or the first that did not, or why it could not run.
+async function replayLink(fragment) {
+  let link;
+  try {
+    link = await scriptOfFragment(fragment);
+  } catch (e) {
+    showReplay(e.message, true);
+    return;
+  }
+  if (!demos.includes(link.program)) {
+    showReplay(`This link replays ${link.program}, which this page does not run; nothing was run.`, true);
+    return;
+  }
+  const file = 'replay.txt';
+  const label = `A000_SCRIPT=${file}`;
+  let verdict = null;
+  let failure = null;
+  userFiles.set(file, new TextEncoder().encode(link.script));
+  showReplay(`Replaying ${link.program}…`);
+  const code = await run(link.program, [], { A000_SCRIPT: file }, {
+    onLine: (line) => {
+      if (line.startsWith(`${label}: replayed: `)) verdict = line.slice(label.length + 2);
+      else if (line.startsWith(label) && !failure) failure = line;
+    },
+  });
+  if (verdict && code !== 2 && code !== 3) showReplay(verdict);
+  else showReplay(failure ?? `${link.program} ended with exit code ${code} before its checkpoints`, true);
+}
 $('cut16').onclick = () => cut('framecut16');
 $('cut256').onclick = () => cut('framecut256');
 
@@ -212,8 +280,12 @@ $('sheet-file').addEventListener('change', (e) => {
 window.a000 = {
   run: async (name, args = [], env = {}, files = {}) => {
     for (const [file, text] of Object.entries(files)) userFiles.set(file, new TextEncoder().encode(text));
-    return run(name, args, env);
+    const lines = [];
+    const code = await run(name, args, env, { onLine: (line) => lines.push(line) });
+    window.a000.lines = lines;
+    return code;
   },
+  lines: [],
   onSnapshot: null,
 };
 
@@ -223,6 +295,8 @@ loadPackaged().then(
     setRunning(null);
     status('Ready: run a demonstration, or drop a sheet to cut.');
     document.body.dataset.ready = '1';
+    if (location.hash.startsWith(linkPrefix))
+      replayLink(location.hash).finally(() => (document.body.dataset.replayed = '1'));
   },
   (e) => status(`The demonstrations' files did not load: ${e}`),
 );

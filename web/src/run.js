@@ -1,6 +1,8 @@
 // Runs one of the programs' modules in the page: a fresh module for every run, its
 // file system filled from the page's files before the run and read back after it,
 // the canvas as its screen and the page's keyboard and mouse as its input.
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex } from '@noble/hashes/utils.js';
 
 const compiled = new Map(); // program name -> its compiled WebAssembly module
 
@@ -38,6 +40,11 @@ class CanvasHost {
     const text = this.lines.join('\n');
     this.lines = [];
     return text;
+  }
+
+  // The screen checks' SHA-256, in hex (web/page_sha256.cpp).
+  sha256(bytes) {
+    return bytesToHex(sha256(bytes));
   }
 
   fileWritten(path) {
