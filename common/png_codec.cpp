@@ -240,11 +240,11 @@ PngPicture read_png(const std::string& path, const PngReadLimits& limits) {
                                      " bytes for a picture " + std::to_string(h.width) +
                                      " pixels wide");
   // Deflate packs at most 1032 bytes into one, and the transformations widen a pixel
-  // at most eight times: a header that asks for more than that is a damaged (or
-  // hostile) file, refused before its buffer is taken.
+  // at most 32 times (a 1-bit grey pixel becomes four bytes): a header that asks for
+  // more than that is a damaged (or hostile) file, refused before its buffer is taken.
   struct stat st {};
   const uint64_t file_bytes = fstat(fileno(file.get()), &st) == 0 ? uint64_t(st.st_size) : 0;
-  if (uint64_t(h.row_bytes) * h.height > file_bytes * 1032 * 8 + 65536)
+  if (uint64_t(h.row_bytes) * h.height > file_bytes * 1032 * 32 + 65536)
     throw PngError(Cause::other, path + ": damaged: its header asks for " +
                                      std::to_string(h.width) + "x" + std::to_string(h.height) +
                                      " pixels, more than the file can hold");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,39 @@ TEST(PngCodec, AHeaderAskingForMorePixelsThanTheFileCanHoldIsRefusedFirst) {
     EXPECT_NE(std::string(e.what()).find("more than the file can hold"), std::string::npos)
         << e.what();
   }
+}
+
+// A screenshot of a blank screen, as ImageMagick writes it: 1-bit grey, a few hundred
+// bytes for 1280x1024 pixels, which widen 32 times to the four bytes a pixel is read as.
+TEST(PngCodec, ReadsAOneBitGreyPictureThatPacksFarBelowItsPixels) {
+  test::TempDir dir;
+  const uint32_t width = 1280, height = 1024;
+  std::string rows(height * (1 + width / 8), '\0');
+  uLongf packed_size = compressBound(uLong(rows.size()));
+  std::string packed(packed_size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                      reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()), 9),
+            Z_OK);
+  packed.resize(packed_size);
+  const auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    return be32(uint32_t(data.size())) + body +
+           be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  const std::string ihdr = be32(width) + be32(height) + std::string{1, 0, 0, 0, 0};
+  const std::string path = dir.file("blank.png");
+  std::ofstream(path, std::ios::binary)
+      << "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) + chunk("IDAT", packed) + chunk("IEND", "");
+  ASSERT_LT(std::filesystem::file_size(path), 1024u);
+  const PngPicture picture = read_png(path, {.max_side = 16384, .indexed_only = false});
+  EXPECT_EQ(picture.width, int(width));
+  EXPECT_EQ(picture.height, int(height));
+  ASSERT_EQ(picture.pixels.size(), size_t(width) * height * 3);
+  EXPECT_EQ(std::count(picture.pixels.begin(), picture.pixels.end(), 0),
+            std::ptrdiff_t(picture.pixels.size()));
 }
 
 TEST(PngCodec, RefusesToWriteAPictureWhoseSizesDoNotAddUp) {
