@@ -1,5 +1,6 @@
 #include "host/hosts.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "host/snapshot.h"
@@ -57,6 +58,35 @@ void WindowHost::take_input(uint64_t now_ns, std::vector<InputEvent>& out) {
 
 void WindowHost::idle() {
   if (full_speed_) std::this_thread::sleep_for(std::chrono::nanoseconds(kFramePeriodNs));
+}
+
+uint64_t WindowHost::idle_until(uint64_t now_ns, uint64_t until_ns) {
+  using namespace std::chrono;
+  // Where virtual time stands against real time: the pacing's count, or at full speed
+  // from here on.
+  const auto start = steady_clock::now();
+  const bool paced = pacing_ && !full_speed_;
+  const auto real0 = paced ? pace_real_ : start;
+  const uint64_t virtual0 = paced ? pace_virtual_ : now_ns;
+  auto virtual_at = [&](steady_clock::time_point t) {
+    return std::max<int64_t>(int64_t(virtual0) + duration_cast<nanoseconds>(t - real0).count(), 0);
+  };
+  // A signal does not end SDL's wait: the machine gets its turn (to see Ctrl+C) a few
+  // times a second. Woken, it runs on to the retrace just passed, which has no need to
+  // be slept up to.
+  constexpr auto slice = milliseconds(250);
+  for (;;) {
+    const auto now = steady_clock::now();
+    const uint64_t v = uint64_t(virtual_at(now));
+    if (v >= until_ns) return until_ns;
+    if (!polled_.empty() || now - start >= slice)
+      return std::clamp(v - v % kFramePeriodNs, now_ns, until_ns);
+    const auto slice_left = duration_cast<nanoseconds>(slice - (now - start));
+    window_->wait(
+        ceil<milliseconds>(nanoseconds(std::min<uint64_t>(until_ns - v, slice_left.count()))),
+        polled_);
+    window_->refresh();
+  }
 }
 
 void WindowHost::pace(uint64_t now_ns) {

@@ -5,7 +5,10 @@
 // retrace keeps virtual time in step with real time: the host sleeps while virtual
 // time runs ahead, and when it falls more than 100 ms behind (a stall) it starts
 // counting again from there instead of racing to catch up. At full speed it never
-// sleeps on a retrace, but a key wait sleeps a frame at a time rather than spin.
+// sleeps on a retrace, but a key wait sleeps rather than spin. A key wait with nothing
+// to show sleeps in the window's wait for input, until the input script's next line
+// is due (at full speed: as much later in real time as it is in virtual time), and
+// wakes four times a second so that Ctrl+C ends it.
 #pragma once
 
 #include <chrono>
@@ -49,6 +52,7 @@ class WindowHost final : public HeadlessHost {
   void take_input(uint64_t now_ns, std::vector<InputEvent>& out) override;
   bool paced() const override { return true; }
   void idle() override;
+  uint64_t idle_until(uint64_t now_ns, uint64_t until_ns) override;
 
  private:
   void pace(uint64_t now_ns);

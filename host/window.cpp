@@ -217,36 +217,45 @@ class SdlWindow final : public Window {
 
   void poll(std::vector<InputEvent>& out) override {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          out.push_back(key_event(keys::Escape));
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back(key_event(keys::Escape));
-          // Anything that may have spoilt the picture gets it drawn again.
-          redraw_ = true;
-          break;
-        case SDL_KEYDOWN:
-          key_down(e.key.keysym, e.key.repeat != 0, out);
-          break;
-        case SDL_TEXTINPUT:
-          text_input(e.text.text, out);
-          break;
-        case SDL_MOUSEMOTION:
-          pointer(e.motion.x, e.motion.y, out);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          button(e.button, out);
-          break;
-        default:
-          break;
-      }
-    }
+    while (SDL_PollEvent(&e)) handle(e, out);
+  }
+
+  void wait(std::chrono::milliseconds timeout, std::vector<InputEvent>& out) override {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(timeout.count(), 1)))) handle(e, out);
+    poll(out);
   }
 
  private:
+  // One event from SDL, as input, or as a window to be drawn again.
+  void handle(const SDL_Event& e, std::vector<InputEvent>& out) {
+    switch (e.type) {
+      case SDL_QUIT:
+        out.push_back(key_event(keys::Escape));
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back(key_event(keys::Escape));
+        // Anything that may have spoilt the picture gets it drawn again.
+        redraw_ = true;
+        break;
+      case SDL_KEYDOWN:
+        key_down(e.key.keysym, e.key.repeat != 0, out);
+        break;
+      case SDL_TEXTINPUT:
+        text_input(e.text.text, out);
+        break;
+      case SDL_MOUSEMOTION:
+        pointer(e.motion.x, e.motion.y, out);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        button(e.button, out);
+        break;
+      default:
+        break;
+    }
+  }
+
   // The screen scaled into the window's own surface, for a window without a renderer:
   // the picture alone when only the screen changed, the black around it as well when
   // the window needs drawing whole.
