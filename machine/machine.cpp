@@ -56,7 +56,7 @@ Machine::Machine(const Settings& settings)
       settings_(settings),
       profile_(settings.profile),
       serial_(g_next_serial++),
-      ram_(0x100000, 0),
+      ram_(static_cast<uint8_t*>(std::calloc(0x100000, 1))),
       host_(&g_no_host) {
   power_on();
 }
@@ -115,7 +115,7 @@ void Machine::reset() {
   console = {};
   stack_pointer = kStackTop;
   serial_ = g_next_serial++;
-  std::fill(ram_.begin(), ram_.end(), uint8_t(0));
+  std::fill_n(ram_.get(), 0x100000, uint8_t(0));
   modules_.clear();
   far_routines_.clear();
   bus_observer_ = {};

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -286,7 +287,7 @@ class Machine {
   uint32_t rand_seed = 0;              // the run-time library's random generator (A000_SEED)
   uint16_t stack_pointer = kStackTop;  // offset in kStackSegment; grows downwards
 
-  uint8_t* ram() { return ram_.data(); }
+  uint8_t* ram() { return ram_.get(); }
 
  private:
   struct ModuleBase {
@@ -327,7 +328,12 @@ class Machine {
   Settings settings_;
   Profile profile_;
   uint64_t serial_;
-  std::vector<uint8_t> ram_;
+  // 1 MB from calloc: pages the system hands out zeroed, faulted in as the model
+  // first touches them, so that a start does not write the whole megabyte.
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> ram_;
   std::unordered_map<const std::type_info*, std::unique_ptr<ModuleBase>> modules_;
   std::vector<std::function<void(Regs&)>> far_routines_;
   std::function<void(const BusAccess&)> bus_observer_;
