@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "machine/services.h"
+
 namespace bgi {
 namespace {
 
@@ -32,7 +34,7 @@ DriverFile ega_vga_driver() {
   f.driver = 3;
   f.palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   f.modes.push_back({.number = 1,
-                     .bios_mode = 0x10,
+                     .bios_mode = pc::int10::kModeEga,
                      .width = 640,
                      .height = 350,
                      .colours = 16,

@@ -32,9 +32,9 @@ constexpr std::array<uint16_t, 4> kLineStyles{0xFFFF, 0xCCCC, 0xFF18, 0xF8F8};
 
 // The only mode and geometry the drawing code is written for: the planar BIOS mode 10h.
 bool drawable(const DriverMode& m) {
-  return m.bios_mode == 0x10 && m.width == kScreenWidth && m.height == kScreenHeight &&
-         m.colours == 16 && m.pages == 2 && m.page_segment_step == 0x800 &&
-         m.bytes_per_row == kRowBytes;
+  return m.bios_mode == pc::int10::kModeEga && m.width == kScreenWidth &&
+         m.height == kScreenHeight && m.colours == 16 && m.pages == 2 &&
+         m.page_segment_step == 0x800 && m.bytes_per_row == kRowBytes;
 }
 
 std::string driver_path_of(const char* path) {
@@ -148,17 +148,17 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
   uint8_t text_mode = s.text_mode;
   if (!s.active) {
     pc::Regs r;
-    r.ax = 0x0F00;
-    pc::intr(0x10, r);
+    r.ax = pc::ax_of(pc::int10::kGetMode);
+    pc::intr(pc::vec::kVideo, r);
     text_mode = r.al();
   }
   pc::Regs r;
-  r.ax = m->bios_mode;
-  pc::intr(0x10, r);
+  r.ax = pc::ax_of(pc::int10::kSetMode, m->bios_mode);
+  pc::intr(pc::vec::kVideo, r);
   for (uint8_t i = 0; i < 16; ++i) {
-    r.ax = 0x1000;
+    r.ax = pc::ax_of(pc::int10::kPalette, pc::int10::kSetPaletteRegister);
     r.bx = uint16_t(file.palette[i] << 8 | i);
-    pc::intr(0x10, r);
+    pc::intr(pc::vec::kVideo, r);
   }
   pc::write_seq(pc::seq::kMapMask, 0xFF);
 
@@ -178,8 +178,8 @@ void closegraph() {
   BgiState& s = state();
   if (!s.active) return;
   pc::Regs r;
-  r.ax = s.text_mode;
-  pc::intr(0x10, r);
+  r.ax = pc::ax_of(pc::int10::kSetMode, s.text_mode);
+  pc::intr(pc::vec::kVideo, r);
   s.active = false;
   s.start_error = grNoInitGraph;
 }

@@ -7,12 +7,12 @@
 namespace ega {
 namespace {
 
-constexpr uint8_t kMouseVector = 0x33;
+constexpr uint8_t kMouseVector = pc::vec::kMouse;
 constexpr uint16_t kIretAndZero = 0x00CF;  // IRET, then a zero byte
-constexpr uint16_t kReset = 0x0000;
-constexpr uint16_t kGetState = 0x0003;
-constexpr uint16_t kSetEventRoutine = 0x000C;
-constexpr uint16_t kPositionChanged = 0x0001;
+constexpr uint16_t kReset = pc::int33::kReset;
+constexpr uint16_t kGetState = pc::int33::kGetState;
+constexpr uint16_t kSetEventRoutine = pc::int33::kSetEventRoutine;
+constexpr uint16_t kPositionChanged = pc::int33::kMoved;
 constexpr int16_t kScreenRight = 639;
 constexpr int16_t kScreenBottom = 349;
 // The saved background of a sprite N bytes by M rows takes 4 + 4 * (N + 1) * (M + 2)

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace ega {
@@ -53,18 +51,16 @@ void charge(uint32_t hundredths) {
 
 // A wrong number or a step out of order is the calling program's fault: say which
 // and stop.
-[[noreturn]] void misuse(const char* what, int n) {
-  std::fprintf(stderr, "Surface3D: %s %d, which the surface does not hold\n", what, n);
-  std::abort();
+[[gnu::always_inline]] inline void check_held(bool ok, const char* what, int n) {
+  pc::check(ok, "Surface3D: %s %d, which the surface does not hold", what, n);
 }
-[[noreturn]] void out_of_order(const char* operation) {
-  std::fprintf(stderr, "Surface3D: %s before InitDepthList\n", operation);
-  std::abort();
+[[gnu::always_inline]] inline void check_in_order(bool ok, const char* operation) {
+  pc::check(ok, "Surface3D: %s before InitDepthList", operation);
 }
 
 template <class T>
 T* block(pc::FarPtr p, const char* what, int n) {
-  if (p.is_nil()) misuse(what, n);
+  check_held(!p.is_nil(), what, n);
   return reinterpret_cast<T*>(pc::machine().ram() + p.linear());
 }
 
@@ -181,27 +177,27 @@ bool sort_by_ranks(Surface3DState& s, const SurfTriangle* tris) {
 }  // namespace
 
 Vec3& ModelVert(int16_t k) {
-  if (k < 1 || k > VertexCount) misuse("model vertex", k);
+  check_held(k >= 1 && k <= VertexCount, "model vertex", k);
   return block<Vec3>(surface3d().ModelVerts, "model vertex", k)[k - 1];
 }
 
 Vec3& WorldVert(int16_t k) {
-  if (k < 1 || k > VertexCount) misuse("world vertex", k);
+  check_held(k >= 1 && k <= VertexCount, "world vertex", k);
   return block<Vec3>(surface3d().WorldVerts, "world vertex", k)[k - 1];
 }
 
 ScreenPoint& ScreenPt(int16_t k) {
-  if (k < 1 || k > VertexCount) misuse("screen point", k);
+  check_held(k >= 1 && k <= VertexCount, "screen point", k);
   return block<ScreenPoint>(surface3d().ScreenPts, "screen point", k)[k - 1];
 }
 
 SurfTriangle& Triangle(int16_t t) {
-  if (t < 1 || t > TriangleCount) misuse("triangle", t);
+  check_held(t >= 1 && t <= TriangleCount, "triangle", t);
   return block<SurfTriangle>(surface3d().Triangles, "triangle", t)[t - 1];
 }
 
 DepthNode& DepthListNode(int16_t i) {
-  if (i < 1 || i > TriangleCount) misuse("depth node", i);
+  check_held(i >= 1 && i <= TriangleCount, "depth node", i);
   return surface3d().DepthList[size_t(i - 1)];
 }
 
@@ -318,7 +314,7 @@ void SortByDepth() {
   Surface3DState& s = surface3d();
   s.DepthSnapshot = s.DepthList;
   const SurfTriangle* tris = block<SurfTriangle>(s.Triangles, "triangle", 1);
-  if (!s.ListTail.Prev) out_of_order("SortByDepth");
+  check_in_order(s.ListTail.Prev != nullptr, "SortByDepth");
   if (!sort_by_ranks(s, tris)) insertion_sort(s, tris);
 }
 
@@ -378,7 +374,7 @@ void ShadeSurface() {
 
 void DrawSurface() {
   Surface3DState& s = surface3d();
-  if (!s.ListTail.Prev) out_of_order("DrawSurface");
+  check_in_order(s.ListTail.Prev != nullptr, "DrawSurface");
   for (const DepthNode* n = s.ListTail.Prev; n != &s.ListHead; n = n->Prev) {
     const SurfTriangle& tri = Triangle(n->Index);
     const ScreenPoint corners[3] = {ScreenPt(tri.V1), ScreenPt(tri.V2), ScreenPt(tri.V3)};

@@ -65,8 +65,8 @@ Outcome read(const Guards& guards, const std::function<void()>& calls,
   if (!guards.intact()) o.fault = "a guard block changed";
   if (!o.fault.empty() || o.ended) return o;
   if (pc::maxavail() != largest || pc::memavail() != total) o.fault = "the heap is not as it was";
-  for (size_t h = 5; h < pc::machine().files.size(); ++h)
-    if (pc::machine().files[h]) o.fault = "handle " + std::to_string(h) + " left open";
+  for (size_t h = 5; h < pc::machine().dos.files.size(); ++h)
+    if (pc::machine().dos.files[h]) o.fault = "handle " + std::to_string(h) + " left open";
   return o;
 }
 

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = in.take();
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "PICTURE.PCX");
-  fuzz::set_video_mode(0x10);
+  fuzz::set_video_mode(pc::int10::kModeEga);
   // The map mask as the program's initgraph left it.
   pc::write_seq(2, 0xFF);
   guarded::Guards g;

@@ -110,7 +110,7 @@ void mouse_range(uint16_t function, int16_t lo, int16_t hi) {
   r.ax = function;
   r.cx = uint16_t(lo);
   r.dx = uint16_t(hi);
-  pc::intr(0x33, r);
+  pc::intr(pc::vec::kMouse, r);
 }
 
 // The registers at rest; the pointer's routines may leave the read map select at 3.
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::fresh_machine();
   const std::string path = fuzz::input_file(in.rest(), "SPRITES.SPR");
-  fuzz::set_video_mode(0x10);
+  fuzz::set_video_mode(pc::int10::kModeEga);
   pc::write_seq(pc::seq::kMapMask, 0xFF);  // as the BGI leaves it
   ega::egapages().ActivePage = page;
   ega::egapages().VisualPage = int16_t(1 - page);
@@ -184,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.HotY = hot.y;
         ega::InitPointer16();
         if (wide_range) {
-          mouse_range(7, -700, 1400);
-          mouse_range(8, -400, 800);
+          mouse_range(pc::int33::kSetColumnRange, -700, 1400);
+          mouse_range(pc::int33::kSetRowRange, -400, 800);
         }
         constexpr std::array<std::array<int, 2>, 6> kCorners{
             {{0, 0}, {639, 0}, {639, 349}, {0, 349}, {-700, -400}, {1400, 800}}};

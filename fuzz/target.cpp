@@ -62,8 +62,8 @@ pc::Machine& fresh_machine() {
 
 void set_video_mode(uint8_t mode) {
   pc::Regs r;
-  r.ax = mode;
-  pc::intr(0x10, r);
+  r.ax = pc::ax_of(pc::int10::kSetMode, mode);
+  pc::intr(pc::vec::kVideo, r);
 }
 
 const std::string& scratch_dir() {

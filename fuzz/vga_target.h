@@ -13,7 +13,7 @@ namespace fuzz {
 // around it, and as the current target the screen (w = 0) or a new w x h block between
 // guard blocks. Gives the target's block number.
 inline uint8_t vga_target(guarded::Guards& g, uint16_t w, uint16_t h) {
-  set_video_mode(0x13);
+  set_video_mode(pc::int10::kModeVga);
   vga::InitVBlocks();
   g.add();
   uint8_t b = vga::ScreenBlock;

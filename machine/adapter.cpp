@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace pc {
 namespace {
@@ -115,27 +116,70 @@ uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint
   return (source & bit_mask) | (latches & ~bit_mask);
 }
 
+namespace {
+
+// What a mode set programs, mode by mode. The attribute palette is the EGA's colours
+// in the 16-colour modes and the identity in mode 13h; so is the DAC's first block.
+struct ModeRegisters {
+  VideoMode mode;
+  std::array<uint8_t, seq::kCount> seq;
+  std::array<uint8_t, gc::kCount> gc;
+  uint8_t mode_control;  // attribute mode control
+  bool vga_colours;      // the identity palette and the 256 colours of mode 13h
+};
+constexpr std::array<ModeRegisters, 3> kModeRegisters{{
+    {VideoMode::Text,
+     {0x03, 0x01, 0x0F, 0x00, 0x06},
+     {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF},
+     0x0C,
+     false},
+    {VideoMode::Ega,
+     {0x03, 0x01, 0x0F, 0x00, 0x06},
+     {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF},
+     0x01,
+     false},
+    {VideoMode::Vga,
+     {0x03, 0x01, 0x0F, 0x00, 0x0E},
+     {0, 0, 0, 0, 0, 0x40, 0x05, 0x0F, 0xFF},
+     0x41,
+     true},
+}};
+
+const ModeRegisters& registers_of(VideoMode m) {
+  for (const ModeRegisters& r : kModeRegisters)
+    if (r.mode == m) return r;
+  return kModeRegisters[0];
+}
+
+}  // namespace
+
+void Adapter::reset() {
+  const Clock* const kept = clock;
+  std::destroy_at(this);
+  std::construct_at(this);
+  clock = kept;
+}
+
 void Adapter::set_mode(VideoMode m, bool clear) {
+  const ModeRegisters& regs = registers_of(m);
   mode = m;
   if (clear) std::memset(planes.data(), 0, sizeof planes);
   latches = 0;
-  seq = {0x03, 0x01, 0x0F, 0x00, uint8_t(m == VideoMode::Vga ? 0x0E : 0x06)};
-  gc.reg = {0, 0, 0, 0, 0, uint8_t(m == VideoMode::Vga ? 0x40 : 0x00), 0x05, 0x0F, 0xFF};
+  seq = regs.seq;
+  gc.reg = regs.gc;
   crtc.fill(0);
   attr.fill(0);
-  if (m == VideoMode::Vga) {
-    for (uint8_t i = 0; i < 16; ++i) attr[i] = i;
-    attr[attr::kModeControl] = 0x41;
-  } else {
+  if (regs.vga_colours)
+    for (uint8_t i = 0; i < attr::kPaletteCount; ++i) attr[i] = i;
+  else
     std::copy(kEgaAttr.begin(), kEgaAttr.end(), attr.begin());
-    attr[attr::kModeControl] = m == VideoMode::Ega ? 0x01 : 0x0C;
-  }
+  attr[attr::kModeControl] = regs.mode_control;
   attr[attr::kPlaneEnable] = 0x0F;
   derive_access();
   attr_flip = false;
   dac_mask = 0xFF;
   dac_write_index = dac_write_sub = dac_read_index = dac_read_sub = 0;
-  if (m == VideoMode::Vga)
+  if (regs.vga_colours)
     load_vga_dac(dac);
   else
     load_ega_dac(dac);

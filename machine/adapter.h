@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "machine/clock.h"
 #include "machine/screen.h"
@@ -65,6 +66,10 @@ struct Adapter {
 
   const Clock* clock = nullptr;  // for the retrace bit
 
+  // As the adapter powers on: all registers and memory zero, the clock kept.
+  void reset();
+  // The registers of mode m as a BIOS mode set leaves them (kModeRegisters), and the
+  // memory cleared unless told to keep it.
   void set_mode(VideoMode m, bool clear = true);
 
   uint8_t read_port(uint16_t port);

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "machine/bios_data.h"
 #include "machine/machine.h"
+#include "machine/services.h"
 #include "machine/vga_regs.h"
 
 namespace pc {
@@ -56,13 +58,13 @@ inline void pokew(FarPtr p, uint16_t v) {
   machine().write8(p.linear(), uint8_t(v));
   machine().write8((p + 1).linear(), uint8_t(v >> 8));
 }
-// Plain memory for a package loop: see Machine::linear_run. The loop charges the
+// Plain memory for a package loop: see Bus::linear_run. The loop charges the
 // virtual time of the bytes it read and wrote.
-inline Machine::LinearRun linear_run(FarPtr p, uint32_t n) {
-  return machine().linear_run(p, n);
+inline Bus::LinearRun linear_run(FarPtr p, uint32_t n) {
+  return machine().bus.linear_run(p, n);
 }
 inline void charge(uint64_t ns) {
-  machine().clock.charge(ns);
+  machine().bus.charge(ns);
 }
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
@@ -80,7 +82,7 @@ template <class Poll>
 void poll_until(Poll&& poll) {
   Machine& m = machine();
   for (;;) {
-    const uint64_t start = m.clock.now_ns, services = m.services();
+    const uint64_t start = m.bus.clock.now_ns, services = m.services();
     if (poll()) return;
     if (m.services() == services) m.skip_polls(start);
   }
@@ -145,27 +147,44 @@ class StackBuffer {
   uint16_t size_;
 };
 
-// DOS files. Names follow the DOS rules: backslashes separate directories, and a
-// name that does not exist as written is found regardless of case when exactly one
-// entry matches. Error codes are DOS's: 2 file not found, 3 path not found, 4 too
-// many open files, 5 access denied, 6 invalid handle.
-struct DosResult {
-  uint32_t value = 0;  // handle, byte count or position
-  uint16_t error = 0;
-  bool ok() const { return error == 0; }
-};
-enum : uint8_t { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
-DosResult dos_open(std::string_view name, uint8_t access = kDosReadWrite);
-DosResult dos_create(std::string_view name);  // write-only, created or truncated
-DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count);
-DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count);
-DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence = 0);
-DosResult dos_size(uint16_t handle);
-DosResult dos_close(uint16_t handle);
-// The host path a DOS name stands for, or the DOS error why there is none.
-DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path);
+// DOS files (dos.h). Names follow the DOS rules: backslashes separate directories,
+// and a name that does not exist as written is found regardless of case when exactly
+// one entry matches. Error codes are DOS's (DosError). Every call but dos_size is an
+// interrupt point.
+inline DosResult dos_open(std::string_view name, uint8_t access = kDosReadWrite) {
+  machine().interrupt_point();
+  return machine().dos.open(name, access);
+}
+inline DosResult dos_create(std::string_view name) {  // write-only, created or truncated
+  machine().interrupt_point();
+  return machine().dos.create(name);
+}
+inline DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count) {
+  machine().interrupt_point();
+  return machine().dos.read(handle, buffer, count);
+}
+inline DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {
+  machine().interrupt_point();
+  return machine().dos.write(handle, buffer, count);
+}
+inline DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence = 0) {
+  machine().interrupt_point();
+  return machine().dos.seek(handle, offset, whence);
+}
+inline DosResult dos_size(uint16_t handle) {
+  return machine().dos.size(handle);
+}
+inline DosResult dos_close(uint16_t handle) {
+  machine().interrupt_point();
+  return machine().dos.close(handle);
+}
 // Interrupt vector n as DOS function 35h returns it.
-FarPtr get_int_vector(uint8_t n);
+inline FarPtr get_int_vector(uint8_t n) {
+  Regs r;
+  r.ax = ax_of(int21::kGetVector, n);
+  intr(vec::kDos, r);
+  return {r.es, r.bx};
+}
 
 // Console of the run-time library. In text mode, or with direct video on, text goes
 // to the host's standard output; in a graphics mode with direct video off the video

@@ -34,6 +34,7 @@ __extension__ typedef unsigned __int128 uint128_t;
 struct Clock {
   uint64_t now_ns = 0;
 
+  void reset() { now_ns = 0; }
   void charge(uint64_t ns) { now_ns += ns; }
   // Inside the retrace pulse: the input status register's bit 3.
   bool in_retrace() const { return now_ns % kFramePeriodNs < kRetracePulseNs; }

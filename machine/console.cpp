@@ -1,115 +1,41 @@
-// The run-time library's console: Write/WriteLn, GotoXY, TextColor, DirectVideo,
-// KeyPressed and ReadKey.
-#include "machine/api.h"
+#include "machine/console.h"
+
+#include <unistd.h>
+
+#include "machine/cp866.h"
 
 namespace pc {
-namespace {
 
-bool text_goes_to_terminal() {
-  Machine& m = machine();
-  return m.adapter.mode == VideoMode::Text || m.console.direct_video;
+void Console::reset() {
+  text_attr = 0x07;
+  direct_video = true;
+  pending_scan.reset();
+  captured_.clear();
+  buffer_.clear();
 }
 
-void set_cursor(int col, int row) {
-  Regs r;
-  r.ax = 0x0200;
-  r.dx = uint16_t(row << 8 | col);
-  intr(0x10, r);
-}
-
-}  // namespace
-
-void crt_write(std::string_view text) {
-  Machine& m = machine();
-  if (text_goes_to_terminal()) {
-    m.write_stdout(text);
+void Console::write(std::string_view text) {
+  if (capture_) {
+    captured_ += text;
     return;
   }
-  Regs r;
-  r.ax = 0x0300;
-  intr(0x10, r);
-  int col = r.dl(), row = r.dh();
-  const int columns = m.ram()[0x44A];
-  for (const char ch : text) {
-    const uint8_t c = uint8_t(ch);
-    switch (c) {
-      case '\r':
-        col = 0;
-        break;
-      case '\n':
-        ++row;
-        break;
-      case '\b':
-        if (col > 0) --col;
-        break;
-      case 7:
-        break;
-      default: {
-        set_cursor(col, row);
-        Regs w;
-        w.ax = uint16_t(0x0900 | c);
-        w.bx = m.console.text_attr;
-        w.cx = 1;
-        intr(0x10, w);
-        if (++col >= columns) {
-          col = 0;
-          ++row;
-        }
-      }
-    }
-    // The bottom line stays the bottom line: nothing here scrolls the screen.
-    if (row > 24) row = 24;
+  if (kind_ == ConsoleKind::Utf8)
+    buffer_ += cp866_to_utf8(text);
+  else
+    buffer_ += text;
+  if (buffer_.size() > 4096) flush();
+}
+
+void Console::flush() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left) {
+    const ssize_t n = ::write(1, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= size_t(n);
   }
-  set_cursor(col, row);
-}
-
-void crt_writeln(std::string_view text) {
-  crt_write(text);
-  crt_write("\r\n");
-}
-
-void crt_gotoxy(int column, int row) {
-  const int columns = machine().ram()[0x44A];
-  if (column < 1 || row < 1 || column > columns || row > 25) return;
-  set_cursor(column - 1, row - 1);
-}
-
-void crt_textcolor(uint8_t colour) {
-  // Above 15 the colour keeps its low four bits and blinks; the background stays.
-  if (colour > 15) colour = uint8_t((colour & 0x0F) | 0x80);
-  uint8_t& attr = machine().console.text_attr;
-  attr = uint8_t((attr & 0x70) | colour);
-}
-
-void crt_set_direct_video(bool on) {
-  machine().console.direct_video = on;
-}
-
-bool crt_keypressed() {
-  if (machine().console.pending_scan) return true;
-  Regs r;
-  r.ax = 0x0100;
-  intr(0x16, r);
-  return !r.zero;
-}
-
-uint8_t crt_readkey() {
-  auto& pending = machine().console.pending_scan;
-  if (pending) {
-    const uint8_t scan = *pending;
-    pending.reset();
-    return scan;
-  }
-  Regs r;
-  r.ax = 0x0000;
-  intr(0x16, r);
-  if (r.al() == 0) pending = r.ah();
-  return r.al();
-}
-
-void dos_print(std::string_view text) {
-  machine().interrupt_point();
-  machine().write_stdout(text);
+  buffer_.clear();
 }
 
 }  // namespace pc

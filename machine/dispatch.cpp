@@ -1,51 +1,54 @@
-#include <algorithm>
-
 #include "machine/machine.h"
+#include "machine/services.h"
 
 namespace pc {
 
 void Machine::interrupt(uint8_t n, Regs& r) {
-  clock.charge(profile_.io_ns);
-  interrupt_point();
+  bus.charge(profile_.io_ns);
+  bus.interrupt_point();
   switch (n) {
-    case 0x10:
-      int10(r);
+    case vec::kVideo:
+      video_bios.int10(r);
       break;
-    case 0x16:
+    case vec::kKeyboard:
       int16(r);
       break;
-    case 0x1A:
-      int1a(r);
+    case vec::kTimeOfDay:
+      if (r.ah() == int1a::kGetTicks) timer.get_ticks(r);
       break;
-    case 0x21:
-      int21(r);
+    case vec::kDos:
+      dos.int21(r);
       break;
-    case 0x33:
-      int33(r);
+    case vec::kMouse:
+      mouse.int33(r);
       break;
     default:
       break;  // an IRET
   }
 }
 
-void Machine::compute(uint64_t ns) {
-  for (;;) {
-    interrupt_point();
-    if (ns == 0) return;
-    // A service that is due but cannot deliver yet (interrupts off, or inside the
-    // event routine) is tried again a retrace pulse later, as at any other point.
-    const uint64_t next = next_service_ns_.load(std::memory_order_relaxed);
-    const uint64_t slice =
-        std::min(ns, next > clock.now_ns ? next - clock.now_ns : kRetracePulseNs);
-    clock.charge(slice);
-    ns -= slice;
+// Reading a key waits on the host through the machine; the status is the buffer's.
+void Machine::int16(Regs& r) {
+  switch (r.ah()) {
+    case int16::kRead:
+    case int16::kReadExtended: {
+      const KeyStroke k = wait_key();
+      r.ax = uint16_t(k.scan << 8 | k.ascii);
+      break;
+    }
+    case int16::kStatus:
+    case int16::kStatusExtended:
+      keyboard.status(r);
+      break;
+    default:
+      break;
   }
 }
 
 void Machine::enable_interrupts() {
-  interrupts_enabled_ = true;
+  scheduler.interrupts_enabled = true;
   // Input held back while interrupts were off is delivered now.
-  if (!pending_.empty()) next_service_ns_.store(clock.now_ns, std::memory_order_relaxed);
+  if (!host_side_.pending.empty()) scheduler.set_next_ns(clock.now_ns);
   interrupt_point();
 }
 

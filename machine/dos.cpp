@@ -1,5 +1,5 @@
-// DOS services: files with DOS error codes and name rules on a Linux file system,
-// and the interrupt vectors (int 21h, functions 25h and 35h).
+#include "machine/dos.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -9,21 +9,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "machine/api.h"
+#include "machine/services.h"
 
 namespace pc {
 namespace {
-
-enum : uint16_t {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kSeekError = 25,
-  kWriteFault = 29,
-  kReadFault = 30,
-};
 
 uint16_t dos_error_of(int err) {
   switch (err) {
@@ -61,32 +50,41 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-OpenFile* file_of(uint16_t handle) {
-  auto& files = machine().files;
+}  // namespace
+
+void Dos::close_all() {
+  for (auto& f : files) {
+    if (f && f->fd > 2) ::close(f->fd);
+    if (f) f->fd = -1;
+  }
+}
+
+void Dos::reset() {
+  close_all();
+  files = {};
+}
+
+OpenFile* Dos::file_of(uint16_t handle) {
   if (handle >= files.size() || !files[handle]) return nullptr;
   return &*files[handle];
 }
 
-DosResult take_handle(int fd, bool can_read, bool can_write) {
-  auto& files = machine().files;
+DosResult Dos::take_handle(int fd, bool can_read, bool can_write) {
   for (uint16_t h = 5; h < files.size(); ++h) {
     if (!files[h]) {
       files[h] = OpenFile{fd, can_read, can_write};
-      return {h, 0};
+      return {h, kDosOk};
     }
   }
   ::close(fd);
   return {0, kTooManyFiles};
 }
 
-bool handle_free() {
-  auto& files = machine().files;
+bool Dos::handle_free() const {
   for (size_t h = 5; h < files.size(); ++h)
     if (!files[h]) return true;
   return false;
 }
-
-}  // namespace
 
 DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path) {
   std::string dos(name);
@@ -129,8 +127,7 @@ DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& 
   return {};
 }
 
-DosResult dos_open(std::string_view name, uint8_t access) {
-  machine().interrupt_point();
+DosResult Dos::open(std::string_view name, uint8_t access) {
   std::string path;
   if (auto r = resolve_dos_name(name, false, path); !r.ok()) return r;
   struct stat st;
@@ -139,7 +136,7 @@ DosResult dos_open(std::string_view name, uint8_t access) {
   // A directory cannot be opened as a file, and a file without write permission is
   // read-only in the DOS sense whoever runs the program.
   if (S_ISDIR(st.st_mode) || (want_write && !(st.st_mode & S_IWUSR))) return {0, kAccessDenied};
-  if (access > kDosReadWrite) return {0, 12};
+  if (access > kDosReadWrite) return {0, kInvalidAccess};
   if (!handle_free()) return {0, kTooManyFiles};
   const int flags = access == kDosRead ? O_RDONLY : access == kDosWrite ? O_WRONLY : O_RDWR;
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -147,8 +144,7 @@ DosResult dos_open(std::string_view name, uint8_t access) {
   return take_handle(fd, access != kDosWrite, want_write);
 }
 
-DosResult dos_create(std::string_view name) {
-  machine().interrupt_point();
+DosResult Dos::create(std::string_view name) {
   std::string path;
   if (auto r = resolve_dos_name(name, true, path); !r.ok()) return r;
   struct stat st;
@@ -160,14 +156,13 @@ DosResult dos_create(std::string_view name) {
   return take_handle(fd, false, true);
 }
 
-DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count) {
-  machine().interrupt_point();
+DosResult Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_read) return {0, kAccessDenied};
   // The file's bytes go straight into a buffer of plain memory, through a host
   // buffer anywhere else; the model is charged the same for both.
-  const Machine::LinearRun direct = machine().linear_run(buffer, count);
+  const Bus::LinearRun direct = bus_.linear_run(buffer, count);
   std::vector<uint8_t> staging(direct.bytes ? 0 : count);
   uint8_t* const data = direct.bytes ? direct.bytes : staging.data();
   size_t got = 0;
@@ -183,19 +178,18 @@ DosResult dos_read(uint16_t handle, FarPtr buffer, uint16_t count) {
     got += size_t(n);
   }
   if (direct.bytes)
-    machine().clock.charge(uint64_t(direct.write_ns) * got);
+    bus_.charge(uint64_t(direct.write_ns) * got);
   else if (!error)
-    machine().write_block(buffer, data, uint32_t(got));
+    bus_.write_block(buffer, data, uint32_t(got));
   return {uint32_t(got), error};
 }
 
-DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {
-  machine().interrupt_point();
+DosResult Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_write) return {0, kAccessDenied};
   std::vector<uint8_t> data(count);
-  machine().read_block(buffer, data.data(), count);
+  bus_.read_block(buffer, data.data(), count);
   size_t put = 0;
   while (put < count) {
     const ssize_t n = ::write(f->fd, data.data() + put, count - put);
@@ -208,57 +202,45 @@ DosResult dos_write(uint16_t handle, FarPtr buffer, uint16_t count) {
     if (n == 0) break;
     put += size_t(n);
   }
-  return {uint32_t(put), 0};
+  return {uint32_t(put), kDosOk};
 }
 
-DosResult dos_seek(uint16_t handle, int32_t offset, uint8_t whence) {
-  machine().interrupt_point();
+DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
-  if (whence > 2) return {0, 1};
+  if (whence > 2) return {0, kInvalidFunction};
   const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   const off_t pos = ::lseek(f->fd, offset, how);
   if (pos < 0) return {0, kSeekError};
-  return {uint32_t(pos), 0};
+  return {uint32_t(pos), kDosOk};
 }
 
-DosResult dos_size(uint16_t handle) {
+DosResult Dos::size(uint16_t handle) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   struct stat st;
   if (fstat(f->fd, &st) != 0) return {0, kAccessDenied};
-  return {uint32_t(st.st_size), 0};
+  return {uint32_t(st.st_size), kDosOk};
 }
 
-DosResult dos_close(uint16_t handle) {
-  machine().interrupt_point();
-  auto& files = machine().files;
+DosResult Dos::close(uint16_t handle) {
   if (handle < 5 || handle >= files.size() || !files[handle]) return {0, kInvalidHandle};
   ::close(files[handle]->fd);
   files[handle].reset();
   return {};
 }
 
-FarPtr get_int_vector(uint8_t n) {
-  Regs r;
-  r.ax = uint16_t(0x3500 | n);
-  intr(0x21, r);
-  return {r.es, r.bx};
-}
-
-void Machine::int21(Regs& r) {
-  const uint32_t at = uint32_t(r.al()) * 4;
+void Dos::int21(Regs& r) {
   switch (r.ah()) {
-    case 0x25:  // set vector from DS:DX
-      ram_[at] = uint8_t(r.dx);
-      ram_[at + 1] = uint8_t(r.dx >> 8);
-      ram_[at + 2] = uint8_t(r.ds);
-      ram_[at + 3] = uint8_t(r.ds >> 8);
+    case int21::kSetVector:
+      bus_.set_vector(r.al(), FarPtr{r.ds, r.dx});
       break;
-    case 0x35:  // get vector into ES:BX
-      r.bx = uint16_t(ram_[at] | ram_[at + 1] << 8);
-      r.es = uint16_t(ram_[at + 2] | ram_[at + 3] << 8);
+    case int21::kGetVector: {
+      const FarPtr routine = bus_.vector(r.al());
+      r.bx = routine.off;
+      r.es = routine.seg;
       break;
+    }
     default:
       break;
   }

@@ -6,6 +6,11 @@ namespace pc {
 
 Heap::Heap(uint32_t base_linear, uint32_t size_bytes)
     : base_(base_linear), end_(base_linear + (size_bytes & ~7u)) {
+  reset();
+}
+
+void Heap::reset() {
+  free_.clear();
   if (end_ > base_) free_.emplace(base_, end_ - base_);
 }
 

@@ -11,6 +11,8 @@ namespace pc {
 class Heap {
  public:
   Heap(uint32_t base_linear, uint32_t size_bytes);
+  // All of it free again.
+  void reset();
 
   // Linear address of a new block, or nothing when no free block is large enough.
   std::optional<uint32_t> allocate(uint32_t size_bytes);

@@ -1,8 +1,5 @@
 // The run-time library: the heap as far pointers in normalised form, the program's
 // stack, and host routines reached by far calls.
-#include <cstdio>
-#include <cstdlib>
-
 #include "machine/api.h"
 
 namespace pc {
@@ -56,10 +53,7 @@ StackBuffer::StackBuffer(uint16_t size) : size_(uint16_t((size + 1) & ~1)) {
 StackBuffer::~StackBuffer() {
   // Last made, first released: anything else is a programming error.
   uint16_t& sp = machine().stack_pointer;
-  if (sp != offset_) {
-    std::fprintf(stderr, "StackBuffer released out of order\n");
-    std::abort();
-  }
+  check(sp == offset_, "StackBuffer released out of order");
   sp = uint16_t(sp + size_);
 }
 

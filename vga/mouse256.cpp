@@ -7,8 +7,8 @@
 namespace vga {
 namespace {
 
-constexpr uint16_t kSetEventRoutine = 0x0C;
-constexpr uint16_t kPositionChanged = 0x0001;
+constexpr uint16_t kSetEventRoutine = pc::int33::kSetEventRoutine;
+constexpr uint16_t kPositionChanged = pc::int33::kMoved;
 
 bool driver_present() {
   return mouseDriver256().MouseState == 0;

@@ -3,13 +3,13 @@
 namespace vga {
 namespace {
 
-constexpr uint8_t kMouseVector = 0x33;
+constexpr uint8_t kMouseVector = pc::vec::kMouse;
 constexpr uint16_t kIretAndZero = 0x00CF;  // IRET, then a zero byte
 
 pc::FarPtr mouse_vector() {
   pc::Regs r;
-  r.ax = uint16_t(0x3500 | kMouseVector);
-  pc::intr(0x21, r);
+  r.ax = pc::ax_of(pc::int21::kGetVector, kMouseVector);
+  pc::intr(pc::vec::kDos, r);
   return {r.es, r.bx};
 }
 
@@ -24,7 +24,7 @@ void DetectMouse256() {
     return;
   }
   pc::Regs r;
-  r.ax = 0;
+  r.ax = pc::int33::kReset;
   r.bx = 0;
   pc::intr(kMouseVector, r);
   state = r.ax == 0 ? -2 : 0;
@@ -40,13 +40,13 @@ void MouseCall256(uint16_t function, uint16_t cx, uint16_t dx, uint16_t es) {
 }
 
 void SetMouseXLimits256(uint16_t min, uint16_t max) {
-  MouseCall256(7, min, max);
+  MouseCall256(pc::int33::kSetColumnRange, min, max);
 }
 void SetMouseYLimits256(uint16_t min, uint16_t max) {
-  MouseCall256(8, min, max);
+  MouseCall256(pc::int33::kSetRowRange, min, max);
 }
 void SetMousePos256(uint16_t x, uint16_t y) {
-  MouseCall256(4, x, y);
+  MouseCall256(pc::int33::kSetPosition, x, y);
 }
 
 }  // namespace vga

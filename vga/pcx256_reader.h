@@ -27,7 +27,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -240,7 +239,7 @@ class PcxReader {
   // The bytes of the load, where the heap keeps them: plain conventional memory.
   const uint8_t* LoadBytes() {
     const pc::Machine::LinearRun load = pc::linear_run(Buffer, BufferSize);
-    if (!load.bytes) std::abort();  // a heap block always is
+    pc::check(load.bytes, "Pcx256: the load buffer is not plain memory");  // a heap block always is
     read_ns_ = load.read_ns;
     return load.bytes;
   }

@@ -1,21 +1,18 @@
 #include "vga/screen256.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace vga {
 namespace {
 
 // A bad block number is the calling program's fault, not the user's: say which and stop.
-[[noreturn]] void misuse(const char* operation, unsigned b) {
-  std::fprintf(stderr, "Screen256: %s with block %u, which is not a block in use\n", operation, b);
-  std::abort();
+[[gnu::always_inline]] inline void check_block(bool ok, const char* operation, unsigned b) {
+  pc::check(ok, "Screen256: %s with block %u, which is not a block in use", operation, b);
 }
 
 VBlock& block_in_use(const char* operation, uint8_t b) {
-  if (b < 1 || b > MaxVBlocks || vblock(b).Free) misuse(operation, b);
+  check_block(b >= 1 && b <= MaxVBlocks && !vblock(b).Free, operation, b);
   return vblock(b);
 }
 
@@ -23,7 +20,7 @@ void video_bios(uint16_t ax, uint16_t bx = 0) {
   pc::Regs r;
   r.ax = ax;
   r.bx = bx;
-  pc::intr(0x10, r);
+  pc::intr(pc::vec::kVideo, r);
 }
 
 // A block can be no larger than the heap's largest block (65528 bytes, what one far
@@ -59,29 +56,30 @@ void fade_step(uint16_t k) {
 }  // namespace
 
 VBlock& vblock(uint8_t b) {
-  if (b < 1 || b > MaxVBlocks) misuse("table access", b);
+  check_block(b >= 1 && b <= MaxVBlocks, "table access", b);
   return screen256().VBlocks[b - 1];
 }
 
 int32_t ReadTicks256() {
-  const uint16_t low = pc::peekw({0x0040, 0x006C});
-  const uint16_t high = pc::peekw({0x0040, 0x006E});
+  const uint16_t low = pc::peekw(pc::bda::at(pc::bda::kTickCount));
+  const uint16_t high = pc::peekw(pc::bda::at(pc::bda::kTickCount + 2));
   return int32_t(uint32_t(high) << 16 | low);
 }
 
 bool InitScreen256() {
   pc::Regs r;
-  r.ax = 0x1A00;
-  pc::intr(0x10, r);
-  if (r.al() != 0x1A) return false;
-  video_bios(0x0013);
+  r.ax = pc::ax_of(pc::int10::kDisplayCombination, pc::int10::kReadCombination);
+  pc::intr(pc::vec::kVideo, r);
+  if (r.al() != pc::int10::kCombinationDone) return false;
+  video_bios(pc::ax_of(pc::int10::kSetMode, pc::int10::kModeVga));
   SetBlackPalette256();
   return true;
 }
 
 void CloseScreen256() {
-  video_bios(0x0003);
-  video_bios(0x1202, 0x0030);
+  video_bios(pc::ax_of(pc::int10::kSetMode, pc::int10::kModeText80));
+  video_bios(pc::ax_of(pc::int10::kAlternateSelect, pc::int10::kScanLines400),
+             pc::int10::kSelectScanLines);
 }
 
 void InitVBlocks() {
@@ -110,7 +108,7 @@ void NewVBlock(uint8_t& b, uint16_t width, uint16_t height) {
 
 void FreeVBlock(uint8_t& b) {
   VBlock& e = block_in_use("FreeVBlock", b);
-  if (b == ScreenBlock) misuse("FreeVBlock", b);
+  check_block(b != ScreenBlock, "FreeVBlock", b);
   pc::freemem(e.Data, uint32_t(e.Width) * e.Height);
   e.Free = 1;
 }

@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
     Framecut();
   }
   pc::Regs key;  // getch: one key, not echoed, not used
-  key.ax = 0x0000;
-  pc::intr(0x16, key);
+  key.ax = pc::ax_of(pc::int16::kRead);
+  pc::intr(pc::vec::kKeyboard, key);
   bgi::closegraph();
   return G.ExitCode;
 }

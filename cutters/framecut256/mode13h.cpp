@@ -12,24 +12,24 @@ pc::FarPtr pixel_address(int16_t x, int16_t y) {
 
 bool InitMode13h() {
   pc::Regs r;
-  r.ax = 0x1A00;
-  pc::intr(0x10, r);
-  if (r.al() != 0x1A) return false;
+  r.ax = pc::ax_of(pc::int10::kDisplayCombination, pc::int10::kReadCombination);
+  pc::intr(pc::vec::kVideo, r);
+  if (r.al() != pc::int10::kCombinationDone) return false;
   // The mode set's own colours stay until the picture's palette is loaded.
   pc::Regs set;
-  set.ax = 0x0013;
-  pc::intr(0x10, set);
+  set.ax = pc::ax_of(pc::int10::kSetMode, pc::int10::kModeVga);
+  pc::intr(pc::vec::kVideo, set);
   return true;
 }
 
 void CloseMode13h() {
   pc::Regs r;
-  r.ax = 0x0003;
-  pc::intr(0x10, r);
+  r.ax = pc::ax_of(pc::int10::kSetMode, pc::int10::kModeText80);
+  pc::intr(pc::vec::kVideo, r);
   pc::Regs lines;
-  lines.ax = 0x1202;
-  lines.bx = 0x0030;
-  pc::intr(0x10, lines);
+  lines.ax = pc::ax_of(pc::int10::kAlternateSelect, pc::int10::kScanLines400);
+  lines.bx = pc::int10::kSelectScanLines;
+  pc::intr(pc::vec::kVideo, lines);
 }
 
 void SetDacBios256(const vga::Palette256& palette) {
@@ -38,12 +38,12 @@ void SetDacBios256(const vga::Palette256& palette) {
   const pc::FarPtr table = copy.ptr();
   pc::machine().write_block(table, palette.data(), palette.size());
   pc::Regs r;
-  r.ax = 0x1012;
+  r.ax = pc::ax_of(pc::int10::kPalette, pc::int10::kSetDacBlock);
   r.bx = 0;
   r.cx = 256;
   r.es = table.seg;
   r.dx = table.off;
-  pc::intr(0x10, r);
+  pc::intr(pc::vec::kVideo, r);
 }
 
 void PutPixel256(int16_t x, int16_t y, uint8_t colour) {

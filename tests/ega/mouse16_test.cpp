@@ -64,7 +64,7 @@ TEST_F(Pointer, InitDrawsAtTheDriversPositionOnTheVisualPageAndInstallsTheRoutin
   EXPECT_EQ(words(0), with_pointer(320, 175));
   EXPECT_EQ(words(1), background[1]);
   EXPECT_EQ(egapages().ActivePage, 1);
-  const pc::MouseState& driver = pc::machine().mouse;
+  const pc::MouseDriver& driver = pc::machine().mouse;
   EXPECT_EQ(driver.event_mask, 0x0001);
   EXPECT_FALSE(driver.event_routine.is_nil());
   expect_at_rest("init", true);

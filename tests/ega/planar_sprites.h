@@ -131,7 +131,7 @@ class SpriteScreen : public bgi::test::Bgi {
   }
   // Whether no DOS file is left open.
   bool no_open_files() {
-    const auto& files = pc::machine().files;
+    const auto& files = pc::machine().dos.files;
     return std::all_of(files.begin() + 5, files.end(), [](const auto& f) { return !f; });
   }
   std::array<Words, 2> background;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "machine/cp866.h"
+#include "machine/services.h"
+#include "tests/support/bus_trace.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -100,6 +102,57 @@ TEST(VideoBios, PaletteAndDacServicesLeaveThePortsAsTheHardwareWould) {
   EXPECT_EQ(t.m.adapter.dac[23], 2);
   pc::outp(pc::port::kDacData, 11);  // the write index moved on to entry 8
   EXPECT_EQ(t.m.adapter.dac[24], 11);
+}
+
+// The palette services reach the adapter through the bus: a watching test sees each
+// of their port accesses, and the call costs one interrupt's time, the block load its
+// port time too.
+TEST(VideoBios, PaletteAndDacServicesAreSeenOnTheBus) {
+  TestMachine t;
+  set_video_mode(pc::int10::kModeEga);
+  const uint32_t io = t.m.profile().io_ns;
+  pc::test::BusTrace trace;
+  pc::Regs r;
+  r.ax = pc::ax_of(pc::int10::kPalette, pc::int10::kSetPaletteRegister);
+  r.bx = 0x2A05;
+  uint64_t before = t.m.clock.now_ns;
+  pc::intr(pc::vec::kVideo, r);
+  EXPECT_EQ(t.m.clock.now_ns - before, io);
+  std::vector<std::string> seen = trace.ports();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].rfind("in 3DAh", 0), 0u) << seen[0];
+  EXPECT_EQ(seen[1], "out 3C0h <- 05h");
+  EXPECT_EQ(seen[2], "out 3C0h <- 2Ah");
+
+  trace.clear();
+  r.ax = pc::ax_of(pc::int10::kPalette, pc::int10::kSetDacRegister);
+  r.bx = 0x0007;
+  r.dx = 0x1100;
+  r.cx = 0x2233;
+  pc::intr(pc::vec::kVideo, r);
+  EXPECT_EQ(trace.ports(), (std::vector<std::string>{"out 3C8h <- 07h", "out 3C9h <- 11h",
+                                                     "out 3C9h <- 22h", "out 3C9h <- 33h"}));
+
+  const pc::FarPtr table{0x3000, 0};
+  for (uint16_t i = 0; i < 6; ++i) pc::pokeb(table + i, uint8_t(i + 1));
+  trace.clear();
+  r.ax = pc::ax_of(pc::int10::kPalette, pc::int10::kSetDacBlock);
+  r.bx = 254;
+  r.cx = 5;  // only two registers remain above 254
+  r.es = table.seg;
+  r.dx = table.off;
+  before = t.m.clock.now_ns;
+  pc::intr(pc::vec::kVideo, r);
+  EXPECT_EQ(t.m.clock.now_ns - before, io + 6 * (io + t.m.profile().ram_ns));
+  seen = trace.ports();
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_EQ(seen[0], "out 3C8h <- FEh");
+  for (size_t i = 1; i < 7; ++i) {
+    char want[32];
+    std::snprintf(want, sizeof want, "out 3C9h <- %02Xh", unsigned(i));
+    EXPECT_EQ(seen[i], want);
+  }
+  EXPECT_EQ(t.m.adapter.dac[254 * 3 + 5], 6);
 }
 
 TEST(VideoBios, CharacterOutputInMode13hDrawsTheGlyphInTheAttributeColour) {

@@ -32,7 +32,7 @@ TEST(Reset, GivesBackTheMachineAsConstructed) {
   pc::module<Unit>().value = 3;
   const pc::DosResult opened = pc::dos_open(path, pc::kDosRead);
   ASSERT_TRUE(opened.ok());
-  const int fd = used.m.files[opened.value]->fd;
+  const int fd = used.m.dos.files[opened.value]->fd;
   used.m.keyboard.push({13, 0x1C});
   used.m.write_stdout("said");
   used.m.reset();
@@ -50,7 +50,7 @@ TEST(Reset, GivesBackTheMachineAsConstructed) {
   EXPECT_EQ(pc::module<Unit>().value, 0);
   EXPECT_TRUE(used.m.keyboard.empty());
   EXPECT_EQ(used.m.output(), "");
-  for (const auto& f : used.m.files) EXPECT_FALSE(f);
+  for (const auto& f : used.m.dos.files) EXPECT_FALSE(f);
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed, not only forgotten
   EXPECT_EQ(used.m.tick_count(), const_cast<pc::Machine&>(fresh).tick_count());
 }

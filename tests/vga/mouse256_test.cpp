@@ -77,7 +77,7 @@ TEST(InitPointer256, DrawsThePointerAtTheStartPositionAndInstallsTheRoutine) {
     EXPECT_EQ(m.SavedEntries[i].Height, area);
   }
   EXPECT_EQ(m.SavedEntries[0].Data, vga::vblock(2).Data);
-  const pc::MouseState& driver = s.m().mouse;
+  const pc::MouseDriver& driver = s.m().mouse;
   EXPECT_EQ(driver.event_mask, 0x0001);
   EXPECT_FALSE(driver.event_routine.is_nil());
   EXPECT_EQ(driver.min_x, 0);

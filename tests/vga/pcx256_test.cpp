@@ -30,8 +30,8 @@ struct Decoder : ::testing::Test, vga_test::Screen {
     const uint32_t heap = pc::memavail();
     vga::LoadPcx256(path);
     EXPECT_EQ(pc::memavail(), heap);
-    for (size_t h = 5; h < m().files.size(); ++h)
-      EXPECT_FALSE(m().files[h]) << "handle " << h << " left open";
+    for (size_t h = 5; h < m().dos.files.size(); ++h)
+      EXPECT_FALSE(m().dos.files[h]) << "handle " << h << " left open";
   }
   Bytes screen() { return screen_bytes(); }
 };

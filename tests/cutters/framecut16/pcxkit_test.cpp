@@ -181,7 +181,7 @@ TEST_F(Kit, EveryBadFileFailsCleanly) {
   EXPECT_EQ(PCXFILEDISPLAY("p.pcx", 0, 0, 2), pcxErrPage);
   EXPECT_EQ(PCXFILEDISPLAY("p.pcx", 0, 0, -1), pcxErrPage);
   // Every handle was given back and the heap is whole again.
-  for (size_t h = 5; h < t_.m.files.size(); ++h) EXPECT_FALSE(t_.m.files[h]) << h;
+  for (size_t h = 5; h < t_.m.dos.files.size(); ++h) EXPECT_FALSE(t_.m.dos.files[h]) << h;
   EXPECT_EQ(pc::memavail(), pc::maxavail());
 }
 
@@ -238,7 +238,7 @@ TEST_F(KitWithoutHeap, NoRoomForItsOwnBuffer) {
   write_file("p.pcx", encode_pcx16(test_card(8, 8)));
   ASSERT_EQ(PCXSETDISPLAY(5), pcxSuccess);
   EXPECT_EQ(PCXFILEDISPLAY("p.pcx", 0, 0, 0), pcxErrMemory);
-  EXPECT_FALSE(t_.m.files[5]);
+  EXPECT_FALSE(t_.m.dos.files[5]);
 }
 
 }  // namespace

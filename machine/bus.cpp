@@ -1,8 +1,12 @@
+#include "machine/bus.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
-#include "machine/machine.h"
+#include "machine/bios_data.h"
+#include "machine/timer.h"
 
 namespace pc {
 namespace {
@@ -21,16 +25,16 @@ constexpr std::array<Place, 16> kPlaces = [] {
   std::array<Place, 16> t{};
   for (uint32_t i = 0; i < 16; ++i) {
     const uint32_t a = i << 16;
-    t[i] = a < kVideoWindow ? Place{Region::Ram, kVideoWindow}
-           : a < 0xB0000    ? Place{Region::Video, 0xB0000}
-           : a < kRomStart  ? Place{Region::Ram, kRomStart}
-                            : Place{Region::Rom, 0x100000};
+    t[i] = a < kVideoWindow  ? Place{Region::Ram, kVideoWindow}
+           : a < kTextMemory ? Place{Region::Video, kTextMemory}
+           : a < kRomStart   ? Place{Region::Ram, kRomStart}
+                             : Place{Region::Rom, kMemorySize};
   }
   return t;
 }();
 
 Place place_of(uint32_t a) {
-  if (a < 0x500) return {Region::Low, 0x500};
+  if (a < kConventionalStart) return {Region::Low, kConventionalStart};
   return kPlaces[a >> 16];
 }
 
@@ -48,12 +52,40 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 
 }  // namespace
 
-uint8_t Machine::read8_slow(uint32_t a) {
+Bus::Bus(TimerTick& timer, const Profile& profile)
+    : timer_(timer), profile_(profile), ram_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
+  if (!ram_) throw std::bad_alloc();
+  adapter.clock = &clock;
+}
+
+void Bus::reset() {
+  clock.reset();
+  scheduler.reset();
+  adapter.reset();
+  std::fill_n(ram_.get(), kMemorySize, uint8_t(0));
+  observer_ = {};
+  observed_ = false;
+}
+
+FarPtr Bus::vector(uint8_t n) const {
+  const uint32_t at = uint32_t(n) * 4;
+  return {uint16_t(ram_[at + 2] | ram_[at + 3] << 8), uint16_t(ram_[at] | ram_[at + 1] << 8)};
+}
+
+void Bus::set_vector(uint8_t n, FarPtr routine) {
+  const uint32_t at = uint32_t(n) * 4;
+  ram_[at] = uint8_t(routine.off);
+  ram_[at + 1] = uint8_t(routine.off >> 8);
+  ram_[at + 2] = uint8_t(routine.seg);
+  ram_[at + 3] = uint8_t(routine.seg >> 8);
+}
+
+uint8_t Bus::read8_slow(uint32_t a) {
   switch (region_of(a)) {
     case Region::Video: {
       clock.charge(profile_.video_read_ns);
       const uint8_t v = adapter.read_window(uint16_t(a - kVideoWindow));
-      observe(BusAccess::VideoRead, a, v);
+      observe(Access::VideoRead, a, v);
       return v;
     }
     case Region::Low:
@@ -62,7 +94,7 @@ uint8_t Machine::read8_slow(uint32_t a) {
         // model charges no instruction time, so such a read carries the cost of the
         // loop around it, half a port access, rather than spinning a million times a tick.
         clock.charge(profile_.io_ns / 2);
-        refresh_bios_data();
+        timer_.refresh();
         interrupt_point();
         return ram_[a];
       }
@@ -73,11 +105,11 @@ uint8_t Machine::read8_slow(uint32_t a) {
   }
 }
 
-void Machine::write8_slow(uint32_t a, uint8_t v) {
+void Bus::write8_slow(uint32_t a, uint8_t v) {
   switch (region_of(a)) {
     case Region::Video:
       clock.charge(profile_.video_write_ns);
-      observe(BusAccess::VideoWrite, a, v);
+      observe(Access::VideoWrite, a, v);
       adapter.write_window(uint16_t(a - kVideoWindow), v);
       return;
     case Region::Rom:
@@ -85,7 +117,8 @@ void Machine::write8_slow(uint32_t a, uint8_t v) {
     case Region::Low:
       // A write to the tick count or the midnight flag lasts until the next read, which
       // sets them from the clock again.
-      if (a >= 0x46C && a <= 0x470) invalidate_bios_data();
+      if (a >= bda::linear(bda::kTickCount) && a <= bda::linear(bda::kMidnight))
+        timer_.invalidate();
       [[fallthrough]];
     default:
       clock.charge(profile_.ram_ns);
@@ -93,7 +126,7 @@ void Machine::write8_slow(uint32_t a, uint8_t v) {
   }
 }
 
-void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
+void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // Overlap inside one region is handled by memmove; a per-byte run copies downwards
   // when the destination lies above the source, as a block move does.
   uint32_t n = count;
@@ -122,7 +155,7 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
     // A row of a rectangle saved from a page or put back: one run each way.
     const uint32_t s = src.linear(), d = dst.linear();
     const auto in_ram = [n](uint32_t a) {
-      return a - 0x500u < kVideoWindow - 0x500u && a + n <= kVideoWindow;
+      return a - kConventionalStart < kVideoWindow - kConventionalStart && a + n <= kVideoWindow;
     };
     const auto in_window = [n](uint32_t a) {
       return a - kVideoWindow < 0x10000u && a - kVideoWindow + n <= 0x10000u;
@@ -155,7 +188,7 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
       const uint16_t so = uint16_t(s - kVideoWindow), dof = uint16_t(d - kVideoWindow);
       clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.video_write_ns));
       if (adapter.mode == VideoMode::Ega && adapter.write_mode() == 1 &&
-          (adapter.seq[2] & 0x0F) == 0x0F) {
+          (adapter.seq[seq::kMapMask] & 0x0F) == 0x0F) {
         std::memmove(&adapter.planes[dof], &adapter.planes[so], run * 4);
         adapter.latches = adapter.planes[uint16_t(so + run - 1)];
       } else {
@@ -180,7 +213,7 @@ void Machine::copy(FarPtr src, FarPtr dst, uint16_t count) {
   }
 }
 
-void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
+void Bus::fill(FarPtr dst, uint16_t count, uint8_t v) {
   uint32_t n = count;
   const uint32_t start = dst.linear() - kVideoWindow;
   if (adapter.mode == VideoMode::Ega && start < 0x10000u && start + n <= 0x10000u &&
@@ -212,7 +245,7 @@ void Machine::fill(FarPtr dst, uint16_t count, uint8_t v) {
   }
 }
 
-void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
+void Bus::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(dst, dst, n);
     const uint32_t d = dst.linear();
@@ -228,7 +261,7 @@ void Machine::write_block(FarPtr dst, const uint8_t* data, uint32_t n) {
   }
 }
 
-void Machine::read_block(FarPtr src, uint8_t* out, uint32_t n) {
+void Bus::read_block(FarPtr src, uint8_t* out, uint32_t n) {
   while (n) {
     const uint32_t run = run_length(src, src, n);
     const uint32_t s = src.linear();

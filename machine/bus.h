@@ -1,0 +1,192 @@
+// The bus of the modelled PC: the 1 MB real-mode address space and the I/O ports,
+// and an observer that sees every access.
+//
+// Models: far pointers with 16-bit offset arithmetic, conventional RAM, the interrupt
+// vectors and the BIOS data area (whose tick count the timer keeps current when it is
+// read), the A000h video window routed to the adapter, text-mode memory as plain RAM,
+// the ROM (writes are lost), the adapter's ports; the virtual time of every access
+// by the machine profile; interrupt points at port accesses and reads of the BIOS
+// data area. Leaves out: the A20 line (addresses wrap at 1 MB), DMA, ports of any
+// device but the display adapter.
+//
+// The bus holds what every access reaches: the clock that times it, the scheduler
+// whose interrupt points it passes, and the adapter on its ports and video window, so
+// that the fast paths (conventional RAM and the A000h window in the planar mode,
+// inline here) find them all in one object. Everything else goes the slow way in
+// bus.cpp. While an observer watches, every access goes the byte-by-byte way, where
+// it is told.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "machine/adapter.h"
+#include "machine/clock.h"
+#include "machine/memory_map.h"
+#include "machine/scheduler.h"
+#include "machine/types.h"
+
+namespace pc {
+
+class TimerTick;
+
+class Bus {
+ public:
+  // The timer keeps the tick count of the BIOS data area; profile gives the rates.
+  Bus(TimerTick& timer, const Profile& profile);
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
+  // The clock, the scheduler and the adapter reset, memory all zeros, no observer; the
+  // buffers are kept, so this costs a fill.
+  void reset();
+
+  Clock clock;
+  Scheduler scheduler;
+  Adapter adapter;
+
+  // Pending input is delivered here (scheduler.h).
+  void interrupt_point() { scheduler.interrupt_point(clock); }
+
+  uint8_t read8(uint32_t a) {
+    if (a - kConventionalStart < kVideoWindow - kConventionalStart) {
+      clock.charge(profile_.ram_ns);
+      return ram_[a];
+    }
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega && !observed_) {
+      clock.charge(profile_.video_read_ns);
+      return adapter.read_planar(uint16_t(a - kVideoWindow));
+    }
+    return read8_slow(a);
+  }
+  void write8(uint32_t a, uint8_t v) {
+    if (a - kConventionalStart < kVideoWindow - kConventionalStart) {
+      clock.charge(profile_.ram_ns);
+      ram_[a] = v;
+      return;
+    }
+    if (a - kVideoWindow < 0x10000u && adapter.mode == VideoMode::Ega && !observed_) {
+      clock.charge(profile_.video_write_ns);
+      adapter.write_planar(uint16_t(a - kVideoWindow), v);
+      return;
+    }
+    write8_slow(a, v);
+  }
+
+  // A run of n bytes from p that the CPU reaches as plain memory: inside one segment
+  // and one region, conventional RAM (text memory included) or the A000h window in
+  // mode 13h. Reads and writes there are no interrupt points, so a loop of a package
+  // may work on the host bytes and charge the virtual time of what it read and wrote
+  // (read_ns and write_ns a byte) in bulk. No bytes when the run needs the
+  // byte-by-byte path: the BIOS data area, the ROM, a planar window, a segment wrap.
+  struct LinearRun {
+    uint8_t* bytes = nullptr;
+    uint32_t read_ns = 0, write_ns = 0;
+  };
+  LinearRun linear_run(FarPtr p, uint32_t n) {
+    const uint32_t a = p.linear();
+    if (n == 0 || p.off + n > 0x10000u) return {};
+    if (a >= kConventionalStart && a + n <= kVideoWindow)
+      return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    if (a >= kVideoWindow && a + n <= kVideoWindow + 0x10000 && adapter.mode == VideoMode::Vga)
+      return {adapter.bytes() + (a - kVideoWindow), profile_.video_read_ns,
+              profile_.video_write_ns};
+    if (a >= kTextMemory && a + n <= kRomStart) return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
+    return {};
+  }
+  // Move with the semantics of an overlapping-safe block move; offsets wrap per segment.
+  void copy(FarPtr src, FarPtr dst, uint16_t n);
+  void fill(FarPtr dst, uint16_t n, uint8_t v);
+  // Between host buffers and the model (DOS reads and writes, tests).
+  void write_block(FarPtr dst, const uint8_t* data, uint32_t n);
+  void read_block(FarPtr src, uint8_t* out, uint32_t n);
+
+  // Ports: interrupt points, then the adapter.
+  uint8_t in(uint16_t port) {
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    const uint8_t v = adapter.read_port(port);
+    observe(Access::PortRead, port, v);
+    return v;
+  }
+  void out(uint16_t port, uint8_t v) {
+    clock.charge(profile_.io_ns);
+    interrupt_point();
+    observe(Access::PortWrite, port, v);
+    adapter.write_port(port, v);
+  }
+  // An index to an index port, then a value to the data port after it: two writes, each
+  // an interrupt point. When neither falls where a service is due, both go at once.
+  [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    const uint64_t after = clock.now_ns + 2 * uint64_t(profile_.io_ns);
+    if (after < scheduler.next_ns() && !observed_) [[likely]] {
+      clock.now_ns = after;
+      adapter.write_port(index_port, index);
+      adapter.write_port(uint16_t(index_port + 1), v);
+      return;
+    }
+    out(index_port, index);
+    out(uint16_t(index_port + 1), v);
+  }
+  // Port accesses inside a BIOS service: the service call was the interrupt point and
+  // charges their time itself, and the observer sees each of them.
+  uint8_t service_in(uint16_t port) {
+    const uint8_t v = adapter.read_port(port);
+    observe(Access::PortRead, port, v);
+    return v;
+  }
+  void service_out(uint16_t port, uint8_t v) {
+    observe(Access::PortWrite, port, v);
+    adapter.write_port(port, v);
+  }
+  // The adapter's mode switch, as the BIOS mode set programs the whole register set
+  // for a mode.
+  void select_mode(VideoMode m, bool clear) { adapter.set_mode(m, clear); }
+
+  // Interrupt vector n (0000h:4n).
+  FarPtr vector(uint8_t n) const;
+  void set_vector(uint8_t n, FarPtr routine);
+
+  // What the processor did on the bus, for a test that watches the order of it: port
+  // reads and writes, and the bytes of the video window read or written, block moves
+  // byte by byte (block fills, which read nothing, are not told).
+  struct Access {
+    enum Kind : uint8_t { PortRead, PortWrite, VideoRead, VideoWrite } kind;
+    uint32_t where;  // the port, or the linear address
+    uint8_t value;   // read or written
+  };
+  // One observer at most; an empty function takes it away.
+  void set_observer(std::function<void(const Access&)> f) {
+    observer_ = std::move(f);
+    observed_ = bool(observer_);
+  }
+
+  // Virtual time spent by a service on the bus's behalf, and the rates it goes by.
+  void charge(uint64_t ns) { clock.charge(ns); }
+  const Profile& profile() const { return profile_; }
+  // The memory as host bytes, for the parts that keep their state in it.
+  uint8_t* ram() { return ram_.get(); }
+  const uint8_t* ram() const { return ram_.get(); }
+
+ private:
+  void observe(Access::Kind kind, uint32_t where, uint8_t value) {
+    if (observed_) [[unlikely]]
+      observer_({kind, where, value});
+  }
+  uint8_t read8_slow(uint32_t a);
+  void write8_slow(uint32_t a, uint8_t v);
+
+  TimerTick& timer_;
+  const Profile profile_;
+  // 1 MB from calloc: pages the system hands out zeroed, faulted in as the model
+  // first touches them, so that a start does not write the whole megabyte.
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> ram_;
+  std::function<void(const Access&)> observer_;
+  bool observed_ = false;  // observer_ is set
+};
+
+}  // namespace pc

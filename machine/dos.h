@@ -1,0 +1,85 @@
+// DOS: files on the host's file system with DOS's error codes and name rules, and the
+// interrupt vector functions of int 21h (25h set, 35h get).
+//
+// Models: twenty handles (0-4 the standard ones, which the program's files never
+// take), open for reading, writing or both, create, read, write, seek, size and
+// close; names with backslashes, an optional drive and case-insensitive matching of
+// each part that does not exist as written. Leaves out: FCBs, directories as such,
+// file attributes beyond read-only, sharing and locks, and every other drive.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/bus.h"
+#include "machine/types.h"
+
+namespace pc {
+
+// DOS's error codes, as the functions return them.
+enum DosError : uint16_t {
+  kDosOk = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidAccess = 12,
+  kSeekError = 25,
+  kWriteFault = 29,
+  kReadFault = 30,
+};
+
+struct DosResult {
+  uint32_t value = 0;  // handle, byte count or position
+  uint16_t error = 0;
+  bool ok() const { return error == 0; }
+};
+enum : uint8_t { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
+
+struct OpenFile {
+  int fd = -1;
+  bool can_read = false, can_write = false;
+};
+
+// The host path a DOS name stands for, or the DOS error why there is none.
+DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path);
+
+class Dos {
+ public:
+  explicit Dos(Bus& bus) : bus_(bus) {}
+  ~Dos() { close_all(); }
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+  // Every file the program opened closed, every handle free.
+  void reset();
+  // At the end of the run: the host files closed; the handles stay taken, so that
+  // what the program left open can still be seen.
+  void close_all();
+
+  DosResult open(std::string_view name, uint8_t access);
+  DosResult create(std::string_view name);  // write-only, created or truncated
+  DosResult read(uint16_t handle, FarPtr buffer, uint16_t count);
+  DosResult write(uint16_t handle, FarPtr buffer, uint16_t count);
+  DosResult seek(uint16_t handle, int32_t offset, uint8_t whence);
+  DosResult size(uint16_t handle);
+  DosResult close(uint16_t handle);
+
+  // int 21h: the vector functions.
+  void int21(Regs& r);
+
+  std::array<std::optional<OpenFile>, 20> files;
+
+ private:
+  OpenFile* file_of(uint16_t handle);
+  DosResult take_handle(int fd, bool can_read, bool can_write);
+  bool handle_free() const;
+
+  Bus& bus_;
+};
+
+}  // namespace pc
