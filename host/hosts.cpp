@@ -1,9 +1,11 @@
 #include "host/hosts.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "host/script.h"
 #include "host/snapshot.h"
+#include "machine/clock.h"
 
 namespace pc {
 
@@ -77,6 +79,25 @@ void WindowHost::take_own_input(std::vector<InputEvent>& out) {
 
 void WindowHost::idle() {
   pacer_.idle();
+}
+
+uint64_t WindowHost::idle_until(uint64_t now_ns, uint64_t until_ns) {
+  // A signal does not end the window's wait: the machine gets its turn (to see Ctrl+C)
+  // a few times a second. Woken, it runs on to the retrace just passed, which has no
+  // need to be slept up to.
+  constexpr uint64_t kSliceNs = 250'000'000;
+  const uint64_t start = pacer_.real_now_ns();
+  for (;;) {
+    const uint64_t now = pacer_.real_now_ns();
+    const uint64_t v = pacer_.virtual_at(now, start, now_ns);
+    if (v >= until_ns) return until_ns;
+    if (!polled_.empty() || now - start >= kSliceNs)
+      return std::clamp(v - v % kFramePeriodNs, now_ns, until_ns);
+    const uint64_t wait_ns = std::min(until_ns - v, kSliceNs - (now - start));
+    window_->wait(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(wait_ns)),
+                  polled_);
+    window_->refresh();
+  }
 }
 
 }  // namespace pc

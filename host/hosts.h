@@ -6,6 +6,9 @@
 //
 // Headless, nothing sleeps and a run repeats exactly. A showing host presents every
 // retrace and keeps virtual time in step with real time (Pacer).
+// A key wait with nothing to show sleeps in the window's wait for input, until the
+// input script's next line is due (at full speed: as much later in real time as it is
+// in virtual time), and wakes four times a second so that Ctrl+C ends it.
 #pragma once
 
 #include <memory>
@@ -57,6 +60,7 @@ class WindowHost : public HeadlessHost {
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override;
   bool paced() const override { return true; }
   void idle() override;
+  uint64_t idle_until(uint64_t now_ns, uint64_t until_ns) override;
 
  protected:
   Window& window() { return *window_; }

@@ -1,5 +1,6 @@
 #include "host/pacer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -51,6 +52,14 @@ void Pacer::retrace(uint64_t virtual_ns) {
 
 void Pacer::idle() {
   if (full_speed_) sleep(kFramePeriodNs);
+}
+
+uint64_t Pacer::virtual_at(uint64_t real_ns, uint64_t wait_start_ns,
+                           uint64_t wait_virtual_ns) const {
+  const bool counting = started_ && !full_speed_;
+  const uint64_t real0 = counting ? start_real_ns_ : wait_start_ns;
+  const uint64_t virtual0 = counting ? start_virtual_ns_ : wait_virtual_ns;
+  return uint64_t(std::max<int64_t>(int64_t(virtual0) + int64_t(real_ns - real0), 0));
 }
 
 void Pacer::sleep(uint64_t ns) {

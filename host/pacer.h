@@ -48,6 +48,13 @@ class Pacer {
   // A key wait runs on to the next retrace.
   void idle();
 
+  uint64_t real_now_ns() { return clock_->now_ns(); }
+  // Where virtual time stands at real time real_ns, in a wait that began at real time
+  // wait_start_ns with virtual time at wait_virtual_ns: by the pacing's count, or, at
+  // full speed and before the first retrace, as far on from the wait's start as real
+  // time is.
+  uint64_t virtual_at(uint64_t real_ns, uint64_t wait_start_ns, uint64_t wait_virtual_ns) const;
+
  private:
   void sleep(uint64_t ns);
 

@@ -1,6 +1,7 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #ifdef A000_HAVE_X11
 #include <SDL_syswm.h>
 #endif
@@ -19,6 +20,49 @@
 namespace pc {
 
 namespace {
+
+// SDL is loaded when a window is wanted, not with the program: a headless run maps no
+// window library. Each SDL function the window calls is a pointer of the function's own
+// name and type in this namespace, which the calls below find before the declaration in
+// SDL's header; load_sdl() fills them in.
+// clang-format off
+#define A000_SDL_FUNCTIONS(X) \
+  X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_Delay) \
+  X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_FillRect) \
+  X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds) \
+  X(SDL_GetError) X(SDL_GetHint) X(SDL_GetNumVideoDisplays) X(SDL_GetRendererInfo) \
+  X(SDL_GetRendererOutputSize) X(SDL_GetTicks64) X(SDL_GetWindowDisplayIndex) \
+  X(SDL_GetWindowFlags) X(SDL_GetWindowSize) X(SDL_GetWindowSizeInPixels) \
+  X(SDL_GetWindowSurface) X(SDL_GetWindowWMInfo) X(SDL_InitSubSystem) X(SDL_LockSurface) \
+  X(SDL_LockTexture) \
+  X(SDL_MapRGB) X(SDL_PollEvent) X(SDL_QuitSubSystem) X(SDL_RenderClear) X(SDL_RenderCopy) \
+  X(SDL_RenderPresent) X(SDL_ResetHint) X(SDL_SetHint) X(SDL_SetRenderDrawColor) \
+  X(SDL_SetTextureScaleMode) X(SDL_SetWindowFullscreen) X(SDL_SetWindowMinimumSize) \
+  X(SDL_SetWindowSize) X(SDL_ShowCursor) X(SDL_StartTextInput) X(SDL_UnlockSurface) \
+  X(SDL_UnlockTexture) X(SDL_UpdateWindowSurface) X(SDL_UpdateWindowSurfaceRects) \
+  X(SDL_WaitEventTimeout) X(SDL_WasInit)
+// clang-format on
+
+#define A000_SDL_POINTER(name) decltype(&::name) name = nullptr;
+A000_SDL_FUNCTIONS(A000_SDL_POINTER)
+#undef A000_SDL_POINTER
+
+// The SDL library, loaded once and kept to the end of the process; empty with the
+// loader's reason when it or one of its functions cannot be had.
+const std::string& load_sdl() {
+  static const std::string error = [] {
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return std::string(dlerror());
+    std::string missing;
+#define A000_SDL_LOOK_UP(name)                                       \
+  if (!(name = reinterpret_cast<decltype(name)>(dlsym(lib, #name)))) \
+    missing += missing.empty() ? #name : ", " #name;
+    A000_SDL_FUNCTIONS(A000_SDL_LOOK_UP)
+#undef A000_SDL_LOOK_UP
+    return missing.empty() ? missing : "libSDL2-2.0.so.0 has no " + missing;
+  }();
+  return error;
+}
 
 // The SDL_Init hints that keep SDL out of the process's business: the machine
 // installs its own SIGINT handler, and closing the window is a key, not an exit.
@@ -173,36 +217,45 @@ class SdlWindow final : public Window {
 
   void poll(std::vector<InputEvent>& out) override {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          out.push_back(key_event(keys::Escape));
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back(key_event(keys::Escape));
-          // Anything that may have spoilt the picture gets it drawn again.
-          redraw_ = true;
-          break;
-        case SDL_KEYDOWN:
-          key_down(e.key.keysym, e.key.repeat != 0, out);
-          break;
-        case SDL_TEXTINPUT:
-          text_input(e.text.text, out);
-          break;
-        case SDL_MOUSEMOTION:
-          pointer(e.motion.x, e.motion.y, out);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          button(e.button, out);
-          break;
-        default:
-          break;
-      }
-    }
+    while (SDL_PollEvent(&e)) handle(e, out);
+  }
+
+  void wait(std::chrono::milliseconds timeout, std::vector<InputEvent>& out) override {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(timeout.count(), 1)))) handle(e, out);
+    poll(out);
   }
 
  private:
+  // One event from SDL, as input, or as a window to be drawn again.
+  void handle(const SDL_Event& e, std::vector<InputEvent>& out) {
+    switch (e.type) {
+      case SDL_QUIT:
+        out.push_back(key_event(keys::Escape));
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back(key_event(keys::Escape));
+        // Anything that may have spoilt the picture gets it drawn again.
+        redraw_ = true;
+        break;
+      case SDL_KEYDOWN:
+        key_down(e.key.keysym, e.key.repeat != 0, out);
+        break;
+      case SDL_TEXTINPUT:
+        text_input(e.text.text, out);
+        break;
+      case SDL_MOUSEMOTION:
+        pointer(e.motion.x, e.motion.y, out);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        button(e.button, out);
+        break;
+      default:
+        break;
+    }
+  }
+
   // The screen scaled into the window's own surface, for a window without a renderer:
   // the picture alone when only the screen changed, the black around it as well when
   // the window needs drawing whole.
@@ -333,8 +386,12 @@ class SdlWindow final : public Window {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Xlib is in the process by now, loaded with SDL's X driver.
+    static const auto get_attributes = reinterpret_cast<decltype(&::XGetWindowAttributes)>(
+        dlsym(dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD), "XGetWindowAttributes"));
     XWindowAttributes a;
-    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return false;
+    if (!get_attributes || !get_attributes(info.info.x11.display, info.info.x11.window, &a))
+      return false;
     w = a.width, h = a.height;
     return true;
 #else
@@ -422,23 +479,20 @@ void initial_size(int& w, int& h) {
 // when it names a driver, else the desktop's own variable (DISPLAY for X,
 // WAYLAND_DISPLAY for Wayland). Empty when nothing names a display: left to itself
 // SDL would fall back to its off-screen driver and report a display where there is
-// none. On an X display X is named outright, so that SDL does not probe for Wayland
-// (which complains on stderr).
-std::string choose_driver() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(name) + "=" + v : std::string();
-  };
-  if (std::string asked = set("SDL_VIDEODRIVER"); !asked.empty()) return asked;
-  if (std::string wayland = set("WAYLAND_DISPLAY"); !wayland.empty()) {
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    return wayland;
-  }
-  if (std::string x = set("DISPLAY"); !x.empty()) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    return x;
-  }
+// none. Reads the environment alone, so that a run without a display loads no SDL.
+std::string choose_display() {
+  for (const char* name : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return std::string(name) + "=" + v;
   return {};
+}
+
+// The driver SDL is to take for that display. On an X display X is named outright, so
+// that SDL does not probe for Wayland (which complains on stderr).
+void hint_driver(const std::string& where) {
+  if (where.starts_with("WAYLAND_DISPLAY="))
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  else if (where.starts_with("DISPLAY="))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
 struct VideoStart {
@@ -453,8 +507,11 @@ struct VideoStart {
 // display there. So an X connection is tried again for a while before it counts as
 // refused.
 VideoStart start_video() {
-  const std::string where = choose_driver();
+  const std::string where = choose_display();
   if (where.empty()) return {VideoStart::Outcome::no_display, {}, {}};
+  if (const std::string& error = load_sdl(); !error.empty())
+    return {VideoStart::Outcome::failed, where, "SDL cannot be loaded: " + error};
+  hint_driver(where);
   set_hints();
   const char* hinted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const bool x11 = hinted && std::string_view(hinted) == "x11";
@@ -511,7 +568,7 @@ SDL_Renderer* renderer_for(SDL_Window* window) {
 }  // namespace
 
 bool display_available() {
-  if (g_probe_started || SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (g_probe_started || (SDL_WasInit && SDL_WasInit(SDL_INIT_VIDEO))) return true;
   const VideoStart start = start_video();
   g_probe_started = start.outcome == VideoStart::Outcome::started;
   // A display was named but refused: say why the program shows no window.

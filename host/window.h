@@ -4,6 +4,7 @@
 // maps to a screen pixel of the mode last presented.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class Window {
   virtual void refresh() = 0;
   // Appends pending input (keys, mouse, window close as Escape).
   virtual void poll(std::vector<InputEvent>& out) = 0;
+  // Waits up to timeout for the window to have an event (input, or the window shown
+  // again, resized, ...), then appends pending input as poll() does.
+  virtual void wait(std::chrono::milliseconds timeout, std::vector<InputEvent>& out) = 0;
 };
 
 // nullptr when nothing names a display to open. Throws HostError with SDL's reason

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "machine/bios_data.h"
 #include "machine/timer.h"
@@ -52,7 +53,8 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
 }  // namespace
 
 Bus::Bus(TimerTick& timer, const Profile& profile)
-    : timer_(timer), profile_(profile), ram_(kMemorySize, 0) {
+    : timer_(timer), profile_(profile), ram_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
+  if (!ram_) throw std::bad_alloc();
   adapter.clock = &clock;
 }
 
@@ -60,7 +62,7 @@ void Bus::reset() {
   clock.reset();
   scheduler.reset();
   adapter.reset();
-  std::fill(ram_.begin(), ram_.end(), uint8_t(0));
+  std::fill_n(ram_.get(), kMemorySize, uint8_t(0));
   observer_ = {};
   observed_ = false;
 }

@@ -18,8 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "machine/adapter.h"
 #include "machine/clock.h"
@@ -167,8 +168,8 @@ class Bus {
   void charge(uint64_t ns) { clock.charge(ns); }
   const Profile& profile() const { return profile_; }
   // The memory as host bytes, for the parts that keep their state in it.
-  uint8_t* ram() { return ram_.data(); }
-  const uint8_t* ram() const { return ram_.data(); }
+  uint8_t* ram() { return ram_.get(); }
+  const uint8_t* ram() const { return ram_.get(); }
 
  private:
   void observe(Access::Kind kind, uint32_t where, uint8_t value) {
@@ -180,7 +181,12 @@ class Bus {
 
   TimerTick& timer_;
   const Profile profile_;
-  std::vector<uint8_t> ram_;
+  // 1 MB from calloc: pages the system hands out zeroed, faulted in as the model
+  // first touches them, so that a start does not write the whole megabyte.
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> ram_;
   std::function<void(const Access&)> observer_;
   bool observed_ = false;  // observer_ is set
 };

@@ -48,6 +48,18 @@ class Host {
   virtual bool paced() const = 0;
   // A paced host's key wait is about to run on to the next retrace.
   virtual void idle() = 0;
+  // A paced host's key wait has nothing to do before until_ns (the host's next known
+  // input, or UINT64_MAX): what is shown is the screen presented last, and the program
+  // sees nothing new unless input arrives. The host may block until its real time
+  // reaches until_ns or input arrives, whichever comes first, and returns the virtual
+  // time it reached, from now_ns to until_ns; the wait runs on to the first retrace at
+  // or after it, the retraces in between having nothing to present. By default it
+  // idles for one retrace.
+  virtual uint64_t idle_until(uint64_t now_ns, uint64_t until_ns) {
+    (void)until_ns;
+    idle();
+    return now_ns;
+  }
 
   // Writes a snapshot of the screen to path; throws HostError.
   virtual void snapshot(const std::string& path, const ShownScreen& screen) = 0;

@@ -169,9 +169,21 @@ KeyStroke Machine::wait_key() {
     if (!keyboard.empty()) return keyboard.pop();
     if (host.paced()) {
       // Idle: virtual time runs on from retrace to retrace while the host keeps it
-      // in step with real time.
-      host.idle();
-      clock.now_ns = clock.next_retrace_ns();
+      // in step with real time. Once the screen shown is the one presented, nothing
+      // changes before the next input, and the host may sleep through the retraces
+      // up to it: the wait runs on over them at once.
+      HostSide& h = host_side_;
+      adapter.shown_state(h.next_shown_state);
+      const bool presented = !host.wants_frames() || h.next_shown_state == h.shown_state;
+      const uint64_t until = host.next_input_ns();
+      uint64_t reached = clock.now_ns;
+      if (presented && until > clock.now_ns)
+        reached = std::clamp(host.idle_until(clock.now_ns, until), clock.now_ns, until);
+      else
+        host.idle();
+      // The first retrace after now, and at or after the time reached.
+      const uint64_t from = std::max(clock.now_ns + 1, reached);
+      clock.now_ns = (from + kFramePeriodNs - 1) / kFramePeriodNs * kFramePeriodNs;
       continue;
     }
     const uint64_t target = host.next_input_ns();

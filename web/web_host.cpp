@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -67,6 +68,17 @@ class PageCanvas final : public Window {
       lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
     }
     std::free(text);
+  }
+  // The browser's turns, a frame apart at most, until the page has input or the time
+  // is up: a waiting program leaves the tab idle in between.
+  void wait(std::chrono::milliseconds timeout, std::vector<InputEvent>& out) override {
+    constexpr std::chrono::milliseconds kTurn(16);
+    const size_t before = out.size();
+    for (std::chrono::milliseconds left = timeout;; left -= kTurn) {
+      poll(out);
+      if (out.size() > before || left <= std::chrono::milliseconds(0)) return;
+      emscripten_sleep(unsigned(std::min(left, kTurn).count()));
+    }
   }
 
  private:

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "machine/api.h"
 #include "machine/clock.h"
 
 namespace {
@@ -23,6 +26,9 @@ struct Log {
   int finished = 0;
   uint64_t finished_ns = 0;
   std::vector<InputEvent> to_poll;
+  int waits = 0;  // the times the window's wait was entered
+  // Input that the wait of that number (1 = the first) finds at once.
+  std::vector<std::pair<int, InputEvent>> at_wait;
 };
 
 class FakeWindow : public pc::Window {
@@ -33,6 +39,14 @@ class FakeWindow : public pc::Window {
   void poll(std::vector<InputEvent>& out) override {
     out.insert(out.end(), log_.to_poll.begin(), log_.to_poll.end());
     log_.to_poll.clear();
+  }
+  // Sleeps out the timeout, as a window with no event does, unless input comes.
+  void wait(std::chrono::milliseconds timeout, std::vector<InputEvent>& out) override {
+    ++log_.waits;
+    for (auto& [n, e] : log_.at_wait)
+      if (n == log_.waits) log_.to_poll.push_back(e);
+    if (log_.to_poll.empty()) std::this_thread::sleep_for(timeout);
+    poll(out);
   }
 
  private:
@@ -180,6 +194,48 @@ TEST(Pacer, ShortestSleepAndLongestAwake) {
     pacer.retrace(40 * kMs);  // awake for only 20 ms since
     EXPECT_EQ(time.slept.size(), 1u) << full_speed;
   }
+}
+
+// A program waiting for a key in a window: the window's loop sleeps in the window's wait
+// for input, not once a retrace, and the key comes in at the virtual time it would
+// retrace by retrace: the first retrace at or after the script line.
+TEST(WindowHost, AKeyWaitSleepsUntilTheScriptLineRatherThanWakeEachRetrace) {
+  Log log;
+  constexpr uint64_t line_ns = 300'000'000;
+  pc::SteadyTime time;
+  pc::WindowHost host(std::make_unique<FakeWindow>(log), pc::Pacer(time, /*full_speed=*/false),
+                      pc::ScriptPlayer({key_at(line_ns, 'k')}, "s"));
+  pc::Machine m;
+  pc::MachineScope scope(m);
+  m.attach_host(host);
+  EXPECT_EQ(pc::crt_readkey(), 'k');
+  const uint64_t retraces = (line_ns + pc::kFramePeriodNs - 1) / pc::kFramePeriodNs;
+  EXPECT_EQ(m.clock.now_ns, retraces * pc::kFramePeriodNs);
+  // 21 retraces passed; the loop woke to let Ctrl+C in four times a second.
+  EXPECT_LE(log.waits, 6);
+  EXPECT_LE(log.shown + log.refreshed, 12);
+}
+
+// Input from the window ends the sleep at once, and comes in at a retrace.
+TEST(WindowHost, WindowInputEndsAKeyWaitsSleep) {
+  Log log;
+  pc::SteadyTime time;
+  pc::WindowHost host(std::make_unique<FakeWindow>(log), pc::Pacer(time, /*full_speed=*/true),
+                      pc::ScriptPlayer({}, "s"));
+  log.at_wait.push_back({2, key_at(0, 'w').event});
+  pc::Machine m;
+  pc::MachineScope scope(m);
+  m.attach_host(host);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pc::crt_readkey(), 'w');
+  EXPECT_EQ(log.waits, 2);
+  EXPECT_EQ(m.clock.now_ns % pc::kFramePeriodNs, 0u);
+  // The first wait slept a quarter of a second; at full speed virtual time kept to
+  // real time.
+  const auto slept = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(m.clock.now_ns, 200'000'000u);
+  EXPECT_LE(m.clock.now_ns,
+            uint64_t(std::chrono::nanoseconds(slept).count()) + 2 * pc::kFramePeriodNs);
 }
 
 }  // namespace

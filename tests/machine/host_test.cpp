@@ -67,6 +67,59 @@ TEST(HostInterface, PacedKeyWaitRunsOnRetraceByRetraceUntilAKeyArrives) {
   EXPECT_EQ(t.m.clock.now_ns, 3 * kFramePeriodNs);
 }
 
+// A paced key wait whose host sleeps until the next script line, beside one that runs
+// on retrace by retrace: the same key at the same virtual time, the mouse event routine
+// run at the same times, and each changed screen presented at the same retrace. The
+// sleeping one presents only where something changed or came in.
+TEST(HostInterface, PacedKeyWaitSleepsThroughRetracesWithNothingToPresent) {
+  struct Run {
+    uint64_t end_ns;
+    std::vector<uint64_t> routine_ns, changed_ns, presented_ns;
+    std::vector<std::pair<uint64_t, uint64_t>> slept;
+  };
+  auto run = [](bool sleeps) {
+    TestMachine t;
+    t.host.frames = true;
+    t.host.pace = true;
+    t.host.sleeps = sleeps;
+    InputEvent move;
+    move.kind = InputEvent::Kind::MouseMove;
+    move.x = 100;
+    t.set_script({at(2 * kFramePeriodNs + 5, move), at(10 * kFramePeriodNs + 5, key_event('q'))});
+    set_video_mode(0x13);
+    // The program's own pointer: the event routine draws it, changing the screen.
+    std::vector<uint64_t> routine_ns;
+    pc::Regs r;
+    pc::intr(0x33, r);
+    r.ax = 0x000C;
+    r.cx = 0x0001;
+    const pc::FarPtr routine = t.m.far_routine([&](pc::Regs&) {
+      routine_ns.push_back(t.m.clock.now_ns);
+      pc::pokeb(pc::FarPtr{0xA000, uint16_t(t.m.mouse.x)}, 15);
+    });
+    r.es = routine.seg;
+    r.dx = routine.off;
+    pc::intr(0x33, r);
+    EXPECT_EQ(pc::crt_readkey(), 'q');
+    return Run{t.m.clock.now_ns, routine_ns, t.host.changed_ns, t.host.presented_ns, t.host.slept};
+  };
+  const Run every = run(false), slept = run(true);
+  EXPECT_EQ(every.end_ns, 11 * kFramePeriodNs);
+  EXPECT_EQ(slept.end_ns, every.end_ns);
+  EXPECT_EQ(slept.routine_ns, every.routine_ns);
+  EXPECT_EQ(slept.routine_ns, (std::vector<uint64_t>{3 * kFramePeriodNs}));
+  EXPECT_EQ(slept.changed_ns, every.changed_ns);
+  EXPECT_EQ(every.presented_ns.size(), 12u);
+  // Beside the first: the retrace that shows the mode set, the one the move came in
+  // at, the one that shows the pointer drawn, and the one the key came in at.
+  const std::vector<uint64_t> presented(slept.presented_ns.begin() + 1, slept.presented_ns.end());
+  EXPECT_EQ(presented, (std::vector<uint64_t>{1 * kFramePeriodNs, 3 * kFramePeriodNs,
+                                              4 * kFramePeriodNs, 11 * kFramePeriodNs}));
+  using Sleep = std::pair<uint64_t, uint64_t>;
+  EXPECT_EQ(slept.slept, (std::vector<Sleep>{{1 * kFramePeriodNs, 2 * kFramePeriodNs + 5},
+                                             {4 * kFramePeriodNs, 10 * kFramePeriodNs + 5}}));
+}
+
 TEST(HostInterface, UnpacedKeyWaitRunsOnToTheNextKnownInputOrEndsWithEnter) {
   TestMachine t;
   t.host.frames = true;

@@ -17,7 +17,10 @@ class FakeHost : public Host {
   bool wants_frames() const override { return frames; }
   void present(const ShownScreen& screen, uint64_t now_ns, bool changed) override {
     presented_ns.push_back(now_ns);
-    if (changed) ++changes;
+    if (changed) {
+      ++changes;
+      changed_ns.push_back(now_ns);
+    }
     last_presented = screen;
     // What a window would have polled by this retrace.
     for (auto it = at_presentation.begin(); it != at_presentation.end();) {
@@ -40,6 +43,12 @@ class FakeHost : public Host {
   }
   bool paced() const override { return pace; }
   void idle() override { ++idles; }
+  // With sleeps set, a key wait with nothing to show sleeps until the next script line.
+  uint64_t idle_until(uint64_t now_ns, uint64_t until_ns) override {
+    if (!sleeps) return Host::idle_until(now_ns, until_ns);
+    slept.emplace_back(now_ns, until_ns);
+    return until_ns;
+  }
   void snapshot(const std::string& path, const ShownScreen& screen) override {
     snapshots[path] = screen;
   }
@@ -49,6 +58,7 @@ class FakeHost : public Host {
 
   bool frames = false;
   bool pace = false;
+  bool sleeps = false;
   std::vector<ScriptEvent> script;
   size_t next = 0;
   // Events a window would poll: each arrives with the presentation of its number (1 = first).
@@ -57,6 +67,8 @@ class FakeHost : public Host {
 
   std::vector<uint64_t> presented_ns;
   int changes = 0;  // presentations of a screen that differs from the one before
+  std::vector<uint64_t> changed_ns;
+  std::vector<std::pair<uint64_t, uint64_t>> slept;  // idle_until's now and until
   ShownScreen last_presented;
   std::map<std::string, ShownScreen> snapshots;
   std::vector<std::pair<uint64_t, ShownScreen>> ends;
