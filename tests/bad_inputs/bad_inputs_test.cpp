@@ -269,6 +269,40 @@ const std::map<std::string, SetUp>& set_ups() {
     m["pcxconv|output on a full disk"] = {"SHEET16.PCX full.png",
                                           [](Scene& sc) { sc.full_disk("full.png"); }};
     m["pcxconv|output name of 300 characters"] = {"SHEET16.PCX " + many('n', 300) + ".png"};
+    // pcxconv --palette FILE IN OUT: palette files it cannot use
+    const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    const std::string pal = "SHEET256.PCX out.png";
+    m["pcxconv|palette file missing"] = {"--palette NONE.pal " + pal};
+    m["pcxconv|palette file a folder"] = {"--palette D.pal " + pal,
+                                          [](Scene& sc) { sc.folder("D.pal"); }};
+    m["pcxconv|palette file empty"] = {"--palette E.pal " + pal,
+                                       [](Scene& sc) { sc.put("E.pal", {}); }};
+    m["pcxconv|palette file of one colour"] = {"--palette one.gpl " + pal, [=](Scene& sc) {
+                                                 sc.put("one.gpl", text("GIMP Palette\n0 0 0 k\n"));
+                                               }};
+    m["pcxconv|palette file of 301 colours"] = {"--palette many.hex " + pal, [=](Scene& sc) {
+                                                  std::string lines = "ffffff\n";
+                                                  for (int i = 0; i < 300; ++i) lines += "000000\n";
+                                                  sc.put("many.hex", text(lines));
+                                                }};
+    m["pcxconv|JASC palette cut short"] = {"--palette cut.pal " + pal, [=](Scene& sc) {
+                                             sc.put("cut.pal", text("JASC-PAL\n0100\n16\n0 0 0\n"));
+                                           }};
+    m["pcxconv|JASC palette with a red of 300"] = {
+        "--palette big.pal " + pal,
+        [=](Scene& sc) { sc.put("big.pal", text("JASC-PAL\n0100\n2\n300 0 0\n0 0 0\n")); }};
+    m["pcxconv|RIFF palette whose count is FFFFh"] = {
+        "--palette riff.pal " + pal, [=](Scene& sc) {
+          sc.put("riff.pal",
+                 text(std::string("RIFF\x10\0\0\0PAL data\x04\0\0\0\0\x03\xff\xff", 24)));
+        }};
+    m["pcxconv|colour table of 700 bytes"] = {
+        "--palette t.act " + pal, [=](Scene& sc) { sc.put("t.act", Bytes(700, 0x41)); }};
+    m["pcxconv|palette from a 256-colour PCX cut to 3000 bytes"] = {
+        "--palette c.pcx " + pal, [](Scene& sc) {
+          sc.copy("SHEET256.PCX", "c.pcx");
+          sc.cut("c.pcx", 3000);
+        }};
 
     // sprview SPRITES OUT.png
     m["sprview|input missing"] = {"NONE.SPR out.png"};
