@@ -1,8 +1,11 @@
 // Start and end of graphics, the driver file, styles, pages, palette and pixels.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -101,13 +104,45 @@ BgiState& drawing_state() {
   pc::halt(1);
 }
 
+namespace {
+
+#ifdef A000_BGI_DRIVER_DIR
+bool holds_driver_file(const std::string& dir) {
+  struct stat st {};
+  const std::string path = dir + "/" + std::string(kDriverFileName);
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Where a copy of the driver file is on this machine, in words: the installed
+// package's folder beside this program's, the build's run directory, or the folder
+// the package was configured to install into; empty when none holds one.
+std::string where_driver_file_is() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    dir += "../" A000_BGI_INSTALLED_DIR;
+    char resolved[PATH_MAX];
+    if (holds_driver_file(dir) && realpath(dir.c_str(), resolved))
+      return std::string(" the package installs it in ") + resolved + ";";
+  }
+  if (holds_driver_file(A000_BGI_DRIVER_DIR))
+    return std::string(" the build writes it into ") + A000_BGI_DRIVER_DIR + ";";
+  if (holds_driver_file(A000_BGI_INSTALLED_FULL_DIR))
+    return std::string(" the package installs it in ") + A000_BGI_INSTALLED_FULL_DIR + ";";
+  return "";
+}
+#endif
+
+}  // namespace
+
 void explain_missing_driver_file() {
   const BgiState& s = state();
   std::string line(kDriverFileName);
-#ifdef A000_BGI_DRIVER_DIR
-  line += std::string(": the build writes it into ") + A000_BGI_DRIVER_DIR + ";";
-#else
   line += ":";
+#ifdef A000_BGI_DRIVER_DIR
+  line += where_driver_file_is();
 #endif
   char cwd[4096];
   const std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";

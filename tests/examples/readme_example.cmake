@@ -141,6 +141,17 @@ a000_add_run_files(vgatour FILES ILOVEU.PCX MOUSE256.SPR)
   run_or_fail("running the installed egademo" ${CMAKE_COMMAND} -E chdir ${build}
               ${CMAKE_COMMAND} -E env A000_DISPLAY=none ${prefix}/${BINDIR}/egademo)
 
+  # Started where EGAVGA.BGI is not, the installed demonstration says where the package
+  # put it, not where the build wrote it.
+  file(MAKE_DIRECTORY ${WORK}/empty)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${WORK}/empty
+                          ${CMAKE_COMMAND} -E env A000_DISPLAY=none ${prefix}/${BINDIR}/egademo
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(REAL_PATH ${prefix}/${DATADIR}/a000 installed_data)
+  if(code EQUAL 0 OR NOT err MATCHES "EGAVGA.BGI: the package installs it in ${installed_data};")
+    message(FATAL_ERROR "the installed egademo without EGAVGA.BGI (${code}) said:\n${err}")
+  endif()
+
   # A name a000 does not have stops the configuration and says which it has.
   file(MAKE_DIRECTORY ${WORK}/unknown)
   file(WRITE ${WORK}/unknown/CMakeLists.txt "cmake_minimum_required(VERSION 3.20)
