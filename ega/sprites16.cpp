@@ -103,6 +103,7 @@ void put_items(const Sprites16State& window, pc::FarPtr page, pc::FarPtr sprite,
   }
 }
 
+// a / b rounded towards minus infinity, for b above 0.
 int64_t floor_div(int64_t a, int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -122,7 +123,7 @@ struct Layout {
   int32_t row_lo = 0, row_hi = -1;  // the rows inside the window
   int32_t left = 0, right = 0;      // the window's byte columns
   bool writes_inside = true;        // every part written lies in the video window
-  uint64_t ns = 0;
+  uint64_t ns = 0;                  // the virtual time put_items takes
 
   // Part `second` of item i of row `row`: its byte column, and the offset of the
   // byte it reads and writes before the 64 K wrap.
@@ -174,6 +175,8 @@ std::optional<Layout> lay_out(const Sprites16State& w, pc::FarPtr page, int32_t 
       l.writes_inside = floor_div(lo, 0x10000) == floor_div(hi, 0x10000) && l.reads_video(hi);
     }
   }
+  // The items' bytes; for every part two index writes and a read; for a part inside
+  // the window the bit mask, then four map masks each with its store.
   const pc::Profile& p = pc::profile();
   const uint64_t items = uint64_t(n) * m, parts = 2 * items;
   const uint64_t index_write = 2 * uint64_t(p.io_ns);
