@@ -164,6 +164,12 @@ struct Adapter {
     return uint16_t((crtc[crtc::kStartAddressHigh] << 8) | crtc[crtc::kStartAddressLow]);
   }
   uint8_t write_mode() const { return gc.reg[gc::kMode] & gc::kWriteModeMask; }
+  // Whether a CPU write now gives each plane the CPU byte rotated by the data rotate
+  // register under the bit mask, and the latches elsewhere: write mode 0 under the
+  // replace function, set/reset enabled for no plane.
+  bool stores_rotated_byte() const {
+    return access_.store == Store::Replace && access_.cpu_planes == ~0u;
+  }
 
   // The colour number of EGA pixel (x, y) of the page at the given start address.
   uint8_t planar_pixel(uint16_t start, int x, int y) const;

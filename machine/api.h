@@ -75,6 +75,15 @@ template <class Loop>
 decltype(auto) on_bytes(FarPtr p, uint32_t n, FarPtr q, uint32_t m, Loop&& loop) {
   return on_bytes(machine().bus, p, n, q, m, std::forward<Loop>(loop));
 }
+// The plane words for a loop that does on them what its planar accesses and register
+// writes of ns would do, when nothing can tell (Bus::planar_words); and the rates
+// by which it charges them.
+inline Bus::PlanarWords planar_words(uint64_t ns) {
+  return machine().bus.planar_words(ns);
+}
+inline const Profile& profile() {
+  return machine().profile();
+}
 // The run-time library's Move and FillChar.
 inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
   machine().copy(src, dst, n);

@@ -65,6 +65,7 @@ void Bus::reset() {
   std::fill_n(ram_.get(), kMemorySize, uint8_t(0));
   observer_ = {};
   observed_ = false;
+  planar_word_loops_ = 0;
 }
 
 FarPtr Bus::vector(uint8_t n) const {

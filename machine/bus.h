@@ -97,6 +97,26 @@ class Bus {
     if (a >= kTextMemory && a + n <= kRomStart) return {&ram_[a], profile_.ram_ns, profile_.ram_ns};
     return {};
   }
+  // The plane words and the latches, for a loop of a package that does on them itself
+  // what its accesses of the planar window and its writes of the map mask and the bit
+  // mask would do, those taking ns of virtual time: only while nothing can tell the
+  // difference. The adapter is in the planar mode and stores the rotated CPU byte
+  // (Adapter::stores_rotated_byte), no observer watches the bus, and no interrupt
+  // point of the ns reaches a service due. The loop charges the time it stands for.
+  // No words otherwise: the loop then goes byte by byte.
+  struct PlanarWords {
+    uint32_t* planes = nullptr;
+    uint32_t* latches = nullptr;
+  };
+  PlanarWords planar_words(uint64_t ns) {
+    if (observed_ || adapter.mode != VideoMode::Ega || !adapter.stores_rotated_byte() ||
+        clock.now_ns + ns >= scheduler.next_ns())
+      return {};
+    ++planar_word_loops_;
+    return {adapter.planes.data(), &adapter.latches};
+  }
+  // How many loops have been handed the plane words.
+  uint64_t planar_word_loops() const { return planar_word_loops_; }
   // Move with the semantics of an overlapping-safe block move; offsets wrap per segment.
   void copy(FarPtr src, FarPtr dst, uint16_t n);
   void fill(FarPtr dst, uint16_t n, uint8_t v);
@@ -189,6 +209,7 @@ class Bus {
   std::unique_ptr<uint8_t[], FreeBytes> ram_;
   std::function<void(const Access&)> observer_;
   bool observed_ = false;  // observer_ is set
+  uint64_t planar_word_loops_ = 0;
 };
 
 }  // namespace pc

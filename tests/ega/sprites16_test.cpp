@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
 #include "ega/egapages.h"
 #include "tests/ega/planar_sprites.h"
+#include "tests/support/bus_trace.h"
 #include "tools/pcxfile/pcx.h"
 
 namespace {
@@ -292,6 +294,158 @@ TEST_F(Sprites16, CutSpritesDrawTheSheetsPixelsWhereTheMaskSays) {
     ega::PutSprite16(x, y, s);
     ASSERT_EQ(words(1), with_sprite(background[1], want, x, y)) << "sprite " << i + 1;
     x1 = x2 + 2;
+  }
+}
+
+// What a drawing left: all of video memory, the registers and the latches, the
+// virtual time it took and the presentations a service made meanwhile (their times
+// from the start, and the last screen shown).
+struct Drawn {
+  std::vector<uint32_t> planes;
+  std::array<uint8_t, pc::seq::kCount> seq{};
+  std::array<uint8_t, pc::gc::kCount> gc{};
+  uint8_t seq_index = 0, gc_index = 0;
+  uint32_t latches = 0;
+  uint64_t ns = 0;
+  std::vector<uint64_t> presented;
+  std::vector<uint8_t> shown;
+  bool operator==(const Drawn&) const = default;
+};
+
+class SpriteMerge : public Sprites16 {
+ protected:
+  struct Case {
+    const char* what;
+    int16_t x, y;
+    int16_t page;
+    Window window;
+    std::function<void()> registers = [] {};  // the state a package left before the call
+    bool retrace_inside = false;              // a presentation falls due inside the sprite
+    bool merged = true;                       // the plane words are taken
+    size_t reads_past = 0;  // parts whose reads reach past the video window, into plain memory
+  };
+
+  // Draws the sprite as the case says, on a bus watched or not; with how many times
+  // the plane words were taken and how many video bytes a watching observer saw read.
+  Drawn draw(const Case& c, pc::FarPtr sprite, bool watched, uint64_t& merges, size_t& reads) {
+    for (uint32_t a = 0; a < 2 * kPageWords; ++a) adapter().planes[a] = pattern(a);
+    egapages().ActivePage = c.page;
+    ega::SetSpriteWindow16(int16_t(c.window.x1), int16_t(c.window.y1), int16_t(c.window.x2),
+                           int16_t(c.window.y2));
+    for (uint8_t index : {pc::gc::kSetReset, pc::gc::kEnableSetReset, pc::gc::kDataRotate,
+                          pc::gc::kReadMapSelect, pc::gc::kMode})
+      pc::write_gc(index, 0);
+    pc::write_gc(pc::gc::kBitMask, 0xFF);
+    pc::write_seq(pc::seq::kMapMask, 0xFF);
+    pc::write_crtc(pc::crtc::kStartAddressHigh, uint8_t(c.page * 0x80));
+    (void)pc::peekb({0xA000, 0x1234});  // latches no part loads
+    c.registers();
+    pc::Machine& m = pc::machine();
+    t_.host.frames = c.retrace_inside;
+    t_.host.presented_ns.clear();
+    m.clock.now_ns = 50 * pc::kFramePeriodNs + 1000;
+    m.attach_host(t_.host);
+    m.interrupt_point();  // presents now when frames are wanted: the next one is due at a retrace
+    t_.host.presented_ns.clear();
+    // The next retrace 100 µs into the sprite, which takes far longer.
+    m.clock.now_ns = 51 * pc::kFramePeriodNs - 100'000;
+    const uint64_t start = m.clock.now_ns, merges_before = m.bus.planar_word_loops();
+    std::optional<pc::test::BusTrace> trace;
+    if (watched) trace.emplace();
+    ega::PutSprite16(c.x, c.y, sprite);
+    Drawn d;
+    d.ns = m.clock.now_ns - start;
+    merges = m.bus.planar_word_loops() - merges_before;
+    reads = 0;
+    if (trace)
+      for (const std::string& line : trace->all()) reads += line.starts_with("read ");
+    trace.reset();
+    d.planes.assign(adapter().planes.begin(), adapter().planes.end());
+    d.seq = adapter().seq;
+    d.gc = adapter().gc.reg;
+    d.seq_index = adapter().seq_index;
+    d.gc_index = adapter().gc_index;
+    d.latches = adapter().latches;
+    for (uint64_t t : t_.host.presented_ns) d.presented.push_back(t - start);
+    d.shown = t_.host.last_presented.pixels;
+    t_.host.frames = false;
+    m.attach_host(t_.host);
+    return d;
+  }
+};
+
+// Where nothing can tell, PutSprite16 merges the items straight into the plane words;
+// the result, to every plane byte, register, latch and virtual nanosecond, is what the
+// byte-by-byte drawing of a watched bus gives, which sees every byte. A state the merge
+// does not model, or a service due inside the sprite, takes the byte-by-byte way.
+TEST_F(SpriteMerge, MergingTheItemsLeavesWhatTheByteByByteDrawingLeaves) {
+  // Three bytes wide and ten rows: full, empty and mixed masks.
+  const Sprite s = make_sprite(3, 10, [](int x, int y) {
+    if (x < 8) return y % 3 ? -1 : (x + y) % 16;
+    if (x < 16) return (x * 5 + y) % 16;
+    return (x + 3 * y) % 4 == 0 ? -1 : (x ^ y) % 16;
+  });
+  const pc::FarPtr sprite = load({s});
+  const Window screen, small{13, 22, 40, 26};
+  const Case cases[] = {
+      {"byte-aligned, page 1", 16, 20, 1, screen},
+      {"at an odd pixel, page 1", 21, 20, 1, screen},
+      {"at an odd pixel, page 0", 29, 200, 0, screen},
+      {"clipped at the left", -13, 40, 1, screen},
+      {"clipped at the right", 627, 60, 0, screen},
+      {"clipped at the top of page 1: four rows above it read plain memory", 101, -4, 1, screen,
+       [] {}, false, true, 4 * 6},
+      {"clipped at the top and the left of page 0", -5, -3, 0, screen},
+      {"clipped at the bottom", 300, 345, 1, screen},
+      {"far above page 1", 40, -30000, 1, screen},
+      {"a window inside byte columns, cutting rows", 5, 20, 1, small},
+      {"wholly outside the window", 100, 100, 0, small},
+      {"the read map select at 3, as SaveRect16 leaves it", 21, 30, 1, screen,
+       [] { pc::write_gc(pc::gc::kReadMapSelect, 3); }},
+      {"read mode 1", 21, 30, 1, screen, [] { pc::write_gc(pc::gc::kMode, pc::gc::kReadMode1); }},
+      {"rotate, XOR and masks left over, which PutSprite16 sets itself", 21, 30, 0, screen,
+       [] {
+         pc::write_gc(pc::gc::kDataRotate, pc::gc::kFuncXor | 3);
+         pc::write_gc(pc::gc::kBitMask, 0x3C);
+         pc::write_seq(pc::seq::kMapMask, 0x05);
+       }},
+      {"write mode 2: byte by byte", 21, 30, 1, screen, [] { pc::write_gc(pc::gc::kMode, 2); },
+       false, false},
+      {"write mode 1: byte by byte", 21, 30, 1, screen, [] { pc::write_gc(pc::gc::kMode, 1); },
+       false, false},
+      {"set/reset enabled: byte by byte", 21, 30, 1, screen,
+       [] {
+         pc::write_gc(pc::gc::kSetReset, 0x0A);
+         pc::write_gc(pc::gc::kEnableSetReset, 0x05);
+       },
+       false, false},
+      {"a window past the screen's rows, in the state: its last row writes past the video "
+       "window, byte by byte",
+       600, 400, 1, screen, [] { sprites16().WinBottomOffset = 32767; }, false, false, 6},
+      {"a retrace due inside the sprite: byte by byte", 21, 30, 1, screen, [] {}, true, false},
+  };
+  for (const Case& c : cases) {
+    uint64_t merges = 0, watched_merges = 0;
+    size_t reads = 0, watched_reads = 0;
+    const Drawn fast = draw(c, sprite, false, merges, reads);
+    const Drawn slow = draw(c, sprite, true, watched_merges, watched_reads);
+    EXPECT_EQ(merges, c.merged ? 1u : 0u) << c.what;
+    EXPECT_EQ(watched_merges, 0u) << c.what;
+    EXPECT_EQ(watched_reads, size_t(2 * s.n * s.m) - c.reads_past) << c.what;
+    EXPECT_EQ(fast.planes, slow.planes) << c.what;
+    EXPECT_EQ(fast.seq, slow.seq) << c.what;
+    EXPECT_EQ(fast.gc, slow.gc) << c.what;
+    EXPECT_EQ(fast.seq_index, slow.seq_index) << c.what;
+    EXPECT_EQ(fast.gc_index, slow.gc_index) << c.what;
+    EXPECT_EQ(fast.latches, slow.latches) << c.what;
+    EXPECT_EQ(fast.ns, slow.ns) << c.what;
+    EXPECT_EQ(fast.presented, slow.presented) << c.what;
+    EXPECT_EQ(fast.shown, slow.shown) << c.what;
+    if (c.retrace_inside) {
+      ASSERT_EQ(slow.presented.size(), 1u) << c.what;
+      EXPECT_GE(slow.presented[0], 100'000u) << c.what;
+      EXPECT_LT(slow.presented[0], slow.ns) << c.what;
+    }
   }
 }
 
