@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pc {
 namespace {
 
@@ -72,6 +76,30 @@ void copy_bytes(const uint8_t* src, uint8_t* dst, uint32_t n) {
     dst[3 * dst_step] = src[3 * src_step];
   }
   for (uint32_t rest = n % 4; rest; --rest, src += src_step, dst += dst_step) *dst = *src;
+}
+
+// Byte i of in into plane `plane` of word[i], the other planes of each word kept;
+// sixteen addresses at a time where the host has SSE2.
+void put_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
+  const unsigned shift = 8 * plane;
+  const uint32_t keep = ~(0xFFu << shift);
+  uint32_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), kept = _mm_set1_epi32(int(keep));
+  const __m128i by = _mm_cvtsi32_si128(int(shift));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    const __m128i quads[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                              _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+    for (int q = 0; q < 4; ++q) {
+      auto* at = reinterpret_cast<__m128i*>(word + i + 4 * q);
+      const __m128i w = _mm_and_si128(_mm_loadu_si128(at), kept);
+      _mm_storeu_si128(at, _mm_or_si128(w, _mm_sll_epi32(quads[q], by)));
+    }
+  }
+#endif
+  for (; i < n; ++i) word[i] = (word[i] & keep) | uint32_t(in[i]) << shift;
 }
 
 }  // namespace
@@ -319,7 +347,7 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
     // plane at a time is restored, that is a byte every four.
     const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
     if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
-      copy_bytes<1, 4>(in, bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled), n);
+      put_plane(in, word, unsigned(std::countr_zero(planes_enabled)), n);
       return;
     }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
