@@ -87,16 +87,18 @@ void put_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128(), kept = _mm_set1_epi32(int(keep));
   const __m128i by = _mm_cvtsi32_si128(int(shift));
-  for (; i + 16 <= n; i += 16) {
+  auto* at = reinterpret_cast<__m128i*>(word);
+  const auto put = [&](__m128i* to, __m128i bytes) {
+    const __m128i w = _mm_and_si128(_mm_loadu_si128(to), kept);
+    _mm_storeu_si128(to, _mm_or_si128(w, _mm_sll_epi32(bytes, by)));
+  };
+  for (; i + 16 <= n; i += 16, at += 4) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-    const __m128i quads[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                              _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
-    for (int q = 0; q < 4; ++q) {
-      auto* at = reinterpret_cast<__m128i*>(word + i + 4 * q);
-      const __m128i w = _mm_and_si128(_mm_loadu_si128(at), kept);
-      _mm_storeu_si128(at, _mm_or_si128(w, _mm_sll_epi32(quads[q], by)));
-    }
+    put(at, _mm_unpacklo_epi16(lo, zero));
+    put(at + 1, _mm_unpackhi_epi16(lo, zero));
+    put(at + 2, _mm_unpacklo_epi16(hi, zero));
+    put(at + 3, _mm_unpackhi_epi16(hi, zero));
   }
 #endif
   for (; i < n; ++i) word[i] = (word[i] & keep) | uint32_t(in[i]) << shift;
