@@ -79,26 +79,38 @@ void copy_bytes(const uint8_t* src, uint8_t* dst, uint32_t n) {
 }
 
 // Byte i of in into plane `plane` of word[i], the other planes of each word kept;
-// sixteen addresses at a time where the host has SSE2.
-void put_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
-  const unsigned shift = 8 * plane;
-  const uint32_t keep = ~(0xFFu << shift);
+// sixteen addresses at a time where the host has SSE2, each byte moved into its plane
+// by the order of the two interleavings that widen it to a word.
+template <unsigned plane>
+void put_plane(const uint8_t* in, uint32_t* word, uint32_t n) {
+  constexpr unsigned shift = 8 * plane;
+  constexpr uint32_t keep = ~(0xFFu << shift);
   uint32_t i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128(), kept = _mm_set1_epi32(int(keep));
-  const __m128i by = _mm_cvtsi32_si128(int(shift));
-  auto* at = reinterpret_cast<__m128i*>(word);
-  const auto put = [&](__m128i* to, __m128i bytes) {
-    const __m128i w = _mm_and_si128(_mm_loadu_si128(to), kept);
-    _mm_storeu_si128(to, _mm_or_si128(w, _mm_sll_epi32(bytes, by)));
+  const auto widen8 = [&](__m128i b, bool high) {
+    if constexpr (plane % 2 == 0)
+      return high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+    else
+      return high ? _mm_unpackhi_epi8(zero, b) : _mm_unpacklo_epi8(zero, b);
   };
+  const auto widen16 = [&](__m128i h, bool high) {
+    if constexpr (plane < 2)
+      return high ? _mm_unpackhi_epi16(h, zero) : _mm_unpacklo_epi16(h, zero);
+    else
+      return high ? _mm_unpackhi_epi16(zero, h) : _mm_unpacklo_epi16(zero, h);
+  };
+  const auto put = [&](__m128i* to, __m128i bytes) {
+    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), kept), bytes));
+  };
+  auto* at = reinterpret_cast<__m128i*>(word);
   for (; i + 16 <= n; i += 16, at += 4) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-    put(at, _mm_unpacklo_epi16(lo, zero));
-    put(at + 1, _mm_unpackhi_epi16(lo, zero));
-    put(at + 2, _mm_unpacklo_epi16(hi, zero));
-    put(at + 3, _mm_unpackhi_epi16(hi, zero));
+    const __m128i lo = widen8(b, false), hi = widen8(b, true);
+    put(at, widen16(lo, false));
+    put(at + 1, widen16(lo, true));
+    put(at + 2, widen16(hi, false));
+    put(at + 3, widen16(hi, true));
   }
 #endif
   for (; i < n; ++i) word[i] = (word[i] & keep) | uint32_t(in[i]) << shift;
@@ -349,7 +361,9 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
     // plane at a time is restored, that is a byte every four.
     const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
     if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
-      put_plane(in, word, unsigned(std::countr_zero(planes_enabled)), n);
+      static constexpr void (*kPut[4])(const uint8_t*, uint32_t*, uint32_t) = {
+          put_plane<0>, put_plane<1>, put_plane<2>, put_plane<3>};
+      kPut[std::countr_zero(planes_enabled)](in, word, n);
       return;
     }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
