@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace pc {
@@ -78,42 +78,39 @@ void copy_bytes(const uint8_t* src, uint8_t* dst, uint32_t n) {
   for (uint32_t rest = n % 4; rest; --rest, src += src_step, dst += dst_step) *dst = *src;
 }
 
-// Byte i of in into plane `plane` of word[i], the other planes of each word kept;
-// sixteen addresses at a time where the host has SSE2, each byte moved into its plane
-// by the order of the two interleavings that widen it to a word.
-template <unsigned plane>
-void put_plane(const uint8_t* in, uint32_t* word, uint32_t n) {
-  constexpr unsigned shift = 8 * plane;
-  constexpr uint32_t keep = ~(0xFFu << shift);
+// Byte i of in into plane `plane` of word[i], the other planes of each word kept.
+void put_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
+  const unsigned shift = 8 * plane;
+  const uint32_t keep = ~(0xFFu << shift);
+  for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & keep) | uint32_t(in[i]) << shift;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight addresses at a time, on a host with AVX2: each byte widened to its
+// word in one step.
+__attribute__((target("avx2"))) void put_plane_avx2(const uint8_t* in, uint32_t* word,
+                                                    unsigned plane, uint32_t n) {
+  const __m256i kept = _mm256_set1_epi32(int(~(0xFFu << 8 * plane)));
+  const __m128i by = _mm_cvtsi32_si128(int(8 * plane));
   uint32_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128(), kept = _mm_set1_epi32(int(keep));
-  const auto widen8 = [&](__m128i b, bool high) {
-    if constexpr (plane % 2 == 0)
-      return high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
-    else
-      return high ? _mm_unpackhi_epi8(zero, b) : _mm_unpacklo_epi8(zero, b);
-  };
-  const auto widen16 = [&](__m128i h, bool high) {
-    if constexpr (plane < 2)
-      return high ? _mm_unpackhi_epi16(h, zero) : _mm_unpacklo_epi16(h, zero);
-    else
-      return high ? _mm_unpackhi_epi16(zero, h) : _mm_unpacklo_epi16(zero, h);
-  };
-  const auto put = [&](__m128i* to, __m128i bytes) {
-    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), kept), bytes));
-  };
-  auto* at = reinterpret_cast<__m128i*>(word);
-  for (; i + 16 <= n; i += 16, at += 4) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i lo = widen8(b, false), hi = widen8(b, true);
-    put(at, widen16(lo, false));
-    put(at + 1, widen16(lo, true));
-    put(at + 2, widen16(hi, false));
-    put(at + 3, widen16(hi, true));
+  for (; i + 8 <= n; i += 8) {
+    const __m256i bytes =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
+    auto* at = reinterpret_cast<__m256i*>(word + i);
+    const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
+    _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
   }
+  put_plane(in + i, word + i, plane, n - i);
+}
+const bool kHostHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
-  for (; i < n; ++i) word[i] = (word[i] & keep) | uint32_t(in[i]) << shift;
+
+// One plane's run of stores, the widest way the host has.
+void store_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHostHasAvx2) return put_plane_avx2(in, word, plane, n);
+#endif
+  put_plane(in, word, plane, n);
 }
 
 }  // namespace
@@ -361,9 +358,7 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
     // plane at a time is restored, that is a byte every four.
     const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
     if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
-      static constexpr void (*kPut[4])(const uint8_t*, uint32_t*, uint32_t) = {
-          put_plane<0>, put_plane<1>, put_plane<2>, put_plane<3>};
-      kPut[std::countr_zero(planes_enabled)](in, word, n);
+      store_plane(in, word, unsigned(std::countr_zero(planes_enabled)), n);
       return;
     }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);
