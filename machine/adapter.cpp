@@ -102,7 +102,10 @@ __attribute__((target("avx2"))) void put_plane_avx2(const uint8_t* in, uint32_t*
   }
   put_plane(in + i, word + i, plane, n - i);
 }
-const bool kHostHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHostHasAvx2 = [] {
+  __builtin_cpu_init();  // this runs among the constructors, perhaps before libgcc's
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 // One plane's run of stores, the widest way the host has.
