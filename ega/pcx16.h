@@ -2,7 +2,9 @@
 // 16 colours from the header palette. The compressed data is read into one buffer
 // as large as the heap allows; every run is stored as a block fill straight into the
 // page while the map mask selects the plane being filled, one map-mask write per
-// plane line.
+// plane line. Where nothing watches the bus, each plane line is decoded in host
+// memory and stored in one run before the next map-mask write or DOS call, with the
+// same pixels, register writes and virtual time.
 //
 // Of the header only the vertical resolution (the number of scan lines), the
 // 16-colour palette, the number of planes and the bytes per plane line are read. The

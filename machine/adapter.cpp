@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace pc {
 namespace {
 
@@ -72,6 +76,44 @@ void copy_bytes(const uint8_t* src, uint8_t* dst, uint32_t n) {
     dst[3 * dst_step] = src[3 * src_step];
   }
   for (uint32_t rest = n % 4; rest; --rest, src += src_step, dst += dst_step) *dst = *src;
+}
+
+// Byte i of in into plane `plane` of word[i], the other planes of each word kept.
+void put_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
+  const unsigned shift = 8 * plane;
+  const uint32_t keep = ~(0xFFu << shift);
+  for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & keep) | uint32_t(in[i]) << shift;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight addresses at a time, on a host with AVX2: each byte widened to its
+// word in one step.
+__attribute__((target("avx2"))) void put_plane_avx2(const uint8_t* in, uint32_t* word,
+                                                    unsigned plane, uint32_t n) {
+  const __m256i kept = _mm256_set1_epi32(int(~(0xFFu << 8 * plane)));
+  const __m128i by = _mm_cvtsi32_si128(int(8 * plane));
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i bytes =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
+    auto* at = reinterpret_cast<__m256i*>(word + i);
+    const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
+    _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
+  }
+  put_plane(in + i, word + i, plane, n - i);
+}
+const bool kHostHasAvx2 = [] {
+  __builtin_cpu_init();  // this runs among the constructors, perhaps before libgcc's
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// One plane's run of stores, the widest way the host has.
+void store_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHostHasAvx2) return put_plane_avx2(in, word, plane, n);
+#endif
+  put_plane(in, word, plane, n);
 }
 
 }  // namespace
@@ -319,7 +361,7 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
     // plane at a time is restored, that is a byte every four.
     const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
     if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
-      copy_bytes<1, 4>(in, bytes() + size_t(off) * 4 + std::countr_zero(planes_enabled), n);
+      store_plane(in, word, unsigned(std::countr_zero(planes_enabled)), n);
       return;
     }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);

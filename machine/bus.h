@@ -120,6 +120,18 @@ class Bus {
   // Move with the semantics of an overlapping-safe block move; offsets wrap per segment.
   void copy(FarPtr src, FarPtr dst, uint16_t n);
   void fill(FarPtr dst, uint16_t n, uint8_t v);
+  // A loop that stores runs of bytes into the planar window may keep them in host
+  // memory and store each run at once (store_planar_run) while this holds: the
+  // planar mode, and no observer to see the bytes one by one. Stores are no interrupt
+  // points and load no latches, so n stores one after the other each meet the
+  // registers and latches the first met, in whatever state the registers are.
+  bool planar_stores_in_bulk() const { return adapter.mode == VideoMode::Ega && !observed_; }
+  // n CPU stores of in[i] at window offset off + i (off + n at most 10000h), charged
+  // as they are; only while planar_stores_in_bulk().
+  void store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
+    clock.charge(uint64_t(n) * profile_.video_write_ns);
+    adapter.store_planar_run(off, in, n);
+  }
   // Between host buffers and the model (DOS reads and writes, tests).
   void write_block(FarPtr dst, const uint8_t* data, uint32_t n);
   void read_block(FarPtr src, uint8_t* out, uint32_t n);

@@ -146,6 +146,41 @@ TEST(PlanarAccess, ReadsAndStoresFollowTheRegistersInEveryState) {
   }
 }
 
+// A run of stores into the window (Bus::store_planar_run) leaves the planes and the
+// clock as the stores one at a time do: into one plane at rest, whatever its length
+// (the host may take the bytes several at a time), and in a state of the whole rule.
+TEST(PlanarAccess, ARunOfStoresIsTheStoresOneByOne) {
+  TestMachine t;
+  set_video_mode(0x10);
+  auto& a = t.m.adapter;
+  for (uint32_t i = 0; i < 65536; ++i) a.planes[i] = i * 2654435761u;
+  a.latches = 0x12345678;
+  uint8_t in[100];
+  for (uint32_t i = 0; i < 100; ++i) in[i] = uint8_t(i * 37 + 11);
+  for (const uint8_t enable : {0x00, 0x05}) {
+    pc::write_gc(gc::kEnableSetReset, enable);
+    pc::write_gc(gc::kSetReset, 0x0C);
+    for (const uint8_t map_mask : {0x01, 0x02, 0x04, 0x08, 0x0F})
+      for (const uint32_t n : {0u, 1u, 7u, 8u, 9u, 37u, 80u, 100u}) {
+        set_map_mask(map_mask);
+        const auto before = a.planes;
+        const uint16_t off = uint16_t(0x8000 + 3 * n);
+        ASSERT_TRUE(t.m.bus.planar_stores_in_bulk());
+        const uint64_t t0 = t.m.clock.now_ns;
+        t.m.bus.store_planar_run(off, in, n);
+        const uint64_t run_ns = t.m.clock.now_ns - t0;
+        const auto bulk = a.planes;
+        a.planes = before;
+        for (uint32_t i = 0; i < n; ++i) pc::pokeb(FarPtr{0xA000, uint16_t(off + i)}, in[i]);
+        EXPECT_EQ(run_ns, t.m.clock.now_ns - t0 - run_ns);
+        EXPECT_TRUE(bulk == a.planes)
+            << "map mask " << int(map_mask) << ", set/reset " << int(enable) << ", " << n;
+      }
+  }
+  set_map_mask(0x0F);
+  pc::write_gc(gc::kEnableSetReset, 0);
+}
+
 // A move out of planar memory reads each byte as a read of the window would, and
 // leaves the latches as the last read does.
 TEST(PlanarAccess, MoveOutOfPlanarMemoryIsByteReads) {
