@@ -1,0 +1,92 @@
+// A stretch of a drawing loop on the planar window: indexed register writes, video
+// reads that load the latches, stores and fills, as the loop makes them. When nothing
+// watches the bus, the adapter is in the planar mode and no service can fall due
+// before the stretch has ended (the loop gives an upper bound of its virtual time),
+// the accesses go straight to the adapter, each charged as on the bus, with none of
+// the tests that the bus makes for every access (bus.h). Otherwise each goes over the
+// bus as it is made, where a service falls due at its interrupt point and an
+// observer sees it. A loop is written once, over either kind (on_planar), so the two
+// make the same accesses: the same registers, latches, planes and virtual time.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/bus.h"
+#include "machine/check.h"
+
+namespace pc {
+
+// Straight to the adapter: no service falls due, nothing watches.
+class QuietPlanar {
+ public:
+  explicit QuietPlanar(Bus& bus)
+      : clock_(bus.clock),
+        adapter_(bus.adapter),
+        bus_(bus),
+        io_ns_(bus.profile().io_ns),
+        read_ns_(bus.profile().video_read_ns),
+        write_ns_(bus.profile().video_write_ns) {}
+
+  [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    clock_.now_ns += 2 * uint64_t(io_ns_);
+    adapter_.write_port(index_port, index);
+    adapter_.write_port(uint16_t(index_port + 1), v);
+  }
+  [[gnu::always_inline]] uint8_t read8(FarPtr p) {
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (off >= 0x10000u) [[unlikely]]
+      return bus_.read8(p.linear());
+    clock_.now_ns += read_ns_;
+    return adapter_.read_planar(uint16_t(off));
+  }
+  [[gnu::always_inline]] void write8(FarPtr p, uint8_t v) {
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (off >= 0x10000u) [[unlikely]]
+      return bus_.write8(p.linear(), v);
+    clock_.now_ns += write_ns_;
+    adapter_.write_planar(uint16_t(off), v);
+  }
+  // A block fill is no interrupt point, and no observer is told of one, on either kind.
+  void fill(FarPtr p, uint16_t n, uint8_t v) { bus_.fill(p, n, v); }
+  static constexpr bool kQuiet = true;
+
+ private:
+  Clock& clock_;
+  Adapter& adapter_;
+  Bus& bus_;
+  const uint32_t io_ns_, read_ns_, write_ns_;
+};
+
+// Over the bus, access by access.
+class BusPlanar {
+ public:
+  explicit BusPlanar(Bus& bus) : bus_(bus) {}
+  void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    bus_.out_indexed(index_port, index, v);
+  }
+  uint8_t read8(FarPtr p) { return bus_.read8(p.linear()); }
+  void write8(FarPtr p, uint8_t v) { bus_.write8(p.linear(), v); }
+  void fill(FarPtr p, uint16_t n, uint8_t v) { bus_.fill(p, n, v); }
+  static constexpr bool kQuiet = false;
+
+ private:
+  Bus& bus_;
+};
+
+// Runs loop(planar) over one kind or the other. bound_ns is at least the virtual time
+// that loop takes; a quiet stretch that takes longer is a programming error, since a
+// service might have fallen due inside it.
+template <class Loop>
+void on_planar(Bus& bus, uint64_t bound_ns, Loop&& loop) {
+  if (bus.quiet_for(bound_ns)) {
+    const uint64_t end_ns = bus.clock.now_ns + bound_ns;
+    QuietPlanar planar(bus);
+    loop(planar);
+    check(bus.clock.now_ns <= end_ns, "a quiet planar stretch outran its bound");
+    return;
+  }
+  BusPlanar planar(bus);
+  loop(planar);
+}
+
+}  // namespace pc
