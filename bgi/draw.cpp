@@ -68,7 +68,7 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
 template <class Planar>
-inline void plot_outline(Painter& p, Planar& planar, int x, int y, bool shallow, bool thick) {
+[[gnu::always_inline]] inline void plot_outline(Painter& p, Planar& planar, int x, int y, bool shallow, bool thick) {
   p.plot(planar, x, y);
   if (!thick) return;
   if (shallow) {

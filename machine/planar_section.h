@@ -16,45 +16,61 @@
 
 namespace pc {
 
-// Straight to the adapter: no service falls due, nothing watches.
+// Straight to the adapter: no service falls due, nothing watches. The virtual time is
+// summed as the accesses go and charged when the stretch ends (finish), or before an
+// access that goes over the bus after all (an address outside the window).
 class QuietPlanar {
  public:
   explicit QuietPlanar(Bus& bus)
-      : clock_(bus.clock),
-        adapter_(bus.adapter),
+      : adapter_(bus.adapter),
         bus_(bus),
         io_ns_(bus.profile().io_ns),
         read_ns_(bus.profile().video_read_ns),
         write_ns_(bus.profile().video_write_ns) {}
 
   [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
-    clock_.now_ns += 2 * uint64_t(io_ns_);
-    adapter_.write_port(index_port, index);
-    adapter_.write_port(uint16_t(index_port + 1), v);
+    Adapter& a = adapter_;
+    elapsed_ns_ += 2 * uint64_t(io_ns_);
+    a.write_port(index_port, index);
+    a.write_port(uint16_t(index_port + 1), v);
   }
   [[gnu::always_inline]] uint8_t read8(FarPtr p) {
     const uint32_t off = p.linear() - kVideoWindow;
-    if (off >= 0x10000u) [[unlikely]]
+    if (off >= 0x10000u) [[unlikely]] {
+      finish();
       return bus_.read8(p.linear());
-    clock_.now_ns += read_ns_;
-    return adapter_.read_planar(uint16_t(off));
+    }
+    Adapter& a = adapter_;
+    elapsed_ns_ += read_ns_;
+    return a.read_planar(uint16_t(off));
   }
   [[gnu::always_inline]] void write8(FarPtr p, uint8_t v) {
     const uint32_t off = p.linear() - kVideoWindow;
-    if (off >= 0x10000u) [[unlikely]]
+    if (off >= 0x10000u) [[unlikely]] {
+      finish();
       return bus_.write8(p.linear(), v);
-    clock_.now_ns += write_ns_;
-    adapter_.write_planar(uint16_t(off), v);
+    }
+    Adapter& a = adapter_;
+    elapsed_ns_ += write_ns_;
+    a.write_planar(uint16_t(off), v);
   }
   // A block fill is no interrupt point, and no observer is told of one, on either kind.
-  void fill(FarPtr p, uint16_t n, uint8_t v) { bus_.fill(p, n, v); }
+  void fill(FarPtr p, uint16_t n, uint8_t v) {
+    finish();
+    bus_.fill(p, n, v);
+  }
+  // Charges the time summed so far.
+  void finish() {
+    bus_.clock.now_ns += elapsed_ns_;
+    elapsed_ns_ = 0;
+  }
   static constexpr bool kQuiet = true;
 
  private:
-  Clock& clock_;
   Adapter& adapter_;
   Bus& bus_;
   const uint32_t io_ns_, read_ns_, write_ns_;
+  uint64_t elapsed_ns_ = 0;
 };
 
 // Over the bus, access by access.
@@ -82,6 +98,7 @@ void on_planar(Bus& bus, uint64_t bound_ns, Loop&& loop) {
     const uint64_t end_ns = bus.clock.now_ns + bound_ns;
     QuietPlanar planar(bus);
     loop(planar);
+    planar.finish();
     check(bus.clock.now_ns <= end_ns, "a quiet planar stretch outran its bound");
     return;
   }
