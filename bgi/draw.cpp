@@ -27,6 +27,8 @@ constexpr FillPattern kSolid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // The midpoint algorithm over one quadrant, from (0, ry) to (rx, 0).
 std::vector<QuadrantPoint> quadrant(int rx, int ry) {
   std::vector<QuadrantPoint> points;
+  // A step of each loop moves one pixel along an axis: at most rx + ry + 2 points.
+  points.reserve(size_t(rx) + size_t(ry) + 2);
   if (rx == 0 || ry == 0) {
     for (int dx = 0; dx <= rx; ++dx) points.push_back({dx, 0, true});
     for (int dy = ry == 0 ? 1 : 0; dy <= ry; ++dy) points.push_back({0, dy, false});
@@ -68,7 +70,8 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
 template <class Planar>
-[[gnu::always_inline]] inline void plot_outline(Painter& p, Planar& planar, int x, int y, bool shallow, bool thick) {
+[[gnu::always_inline]] inline void plot_outline(Painter& p, Planar& planar, int x, int y,
+                                                bool shallow, bool thick) {
   p.plot(planar, x, y);
   if (!thick) return;
   if (shallow) {

@@ -54,10 +54,16 @@ class QuietPlanar {
     elapsed_ns_ += write_ns_;
     a.write_planar(uint16_t(off), v);
   }
-  // A block fill is no interrupt point, and no observer is told of one, on either kind.
+  // A block fill is no interrupt point, and no observer is told of one, on either kind:
+  // inside the window, one run as the bus makes it.
   void fill(FarPtr p, uint16_t n, uint8_t v) {
-    finish();
-    bus_.fill(p, n, v);
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (off + n > 0x10000u || p.off + n > 0x10000u) [[unlikely]] {
+      finish();
+      return bus_.fill(p, n, v);
+    }
+    elapsed_ns_ += uint64_t(write_ns_) * n;
+    adapter_.fill_planar_run(uint16_t(off), v, n);
   }
   // Charges the time summed so far.
   void finish() {
