@@ -166,7 +166,8 @@ struct EdgeWalk {
 namespace {
 
 template <bool kThick, bool kSolid, class Planar>
-void walk_line(Painter& p, Planar& planar, int x0, int y0, int x1, int y1, uint16_t style_bits) {
+[[gnu::always_inline]] inline void walk_line(Painter& p, Planar& planar, int x0, int y0, int x1,
+                                             int y1, uint16_t style_bits) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool shallow = dx >= dy;
