@@ -27,6 +27,8 @@ constexpr FillPattern kSolid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // The midpoint algorithm over one quadrant, from (0, ry) to (rx, 0).
 std::vector<QuadrantPoint> quadrant(int rx, int ry) {
   std::vector<QuadrantPoint> points;
+  // A step of each loop moves one pixel along an axis: at most rx + ry + 2 points.
+  points.reserve(size_t(rx) + size_t(ry) + 2);
   if (rx == 0 || ry == 0) {
     for (int dx = 0; dx <= rx; ++dx) points.push_back({dx, 0, true});
     for (int dy = ry == 0 ? 1 : 0; dy <= ry; ++dy) points.push_back({0, dy, false});
@@ -67,15 +69,17 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 }
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
-inline void plot_outline(Painter& p, int x, int y, bool shallow, bool thick) {
-  p.plot(x, y);
+template <class Planar>
+[[gnu::always_inline]] inline void plot_outline(Painter& p, Planar& planar, int x, int y,
+                                                bool shallow, bool thick) {
+  p.plot(planar, x, y);
   if (!thick) return;
   if (shallow) {
-    p.plot(x, y - 1);
-    p.plot(x, y + 1);
+    p.plot(planar, x, y - 1);
+    p.plot(planar, x, y + 1);
   } else {
-    p.plot(x - 1, y);
-    p.plot(x + 1, y);
+    p.plot(planar, x - 1, y);
+    p.plot(planar, x + 1, y);
   }
 }
 
@@ -95,14 +99,18 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   const bool full = endangle - stangle >= 360;
   const double start = ((stangle % 360) + 360) % 360;
   const double sweep = (((endangle - stangle) % 360) + 360) % 360;
-  for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
-    if (!full) {
-      // The point's parametric angle, as the ends of an arc are given.
-      double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
-      angle = angle * 180 / M_PI;
-      if (std::fmod(angle - start + 720, 360) > sweep) return;
-    }
-    plot_outline(p, cx + dx, cy - dy, pt.shallow, thick);
+  // Four mirror images a point, each of up to three pixels.
+  const uint64_t bound_ns = uint64_t(q.size()) * 4 * (thick ? 3 : 1) * p.pixel_ns();
+  pc::on_planar(bound_ns, [&](auto& planar) {
+    for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
+      if (!full) {
+        // The point's parametric angle, as the ends of an arc are given.
+        double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
+        angle = angle * 180 / M_PI;
+        if (std::fmod(angle - start + 720, 360) > sweep) return;
+      }
+      plot_outline(p, planar, cx + dx, cy - dy, pt.shallow, thick);
+    });
   });
 }
 
@@ -157,14 +165,16 @@ struct EdgeWalk {
 
 namespace {
 
-template <bool kThick, bool kSolid>
-void walk_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits) {
+template <bool kThick, bool kSolid, class Planar>
+[[gnu::always_inline]] inline void walk_line(Painter& p, Planar& planar, int x0, int y0, int x1,
+                                             int y1, uint16_t style_bits) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool shallow = dx >= dy;
   int err = dx - dy;
   for (unsigned k = 0;; ++k) {
-    if (kSolid || style_bits & (0x8000 >> (k & 15))) plot_outline(p, x0, y0, shallow, kThick);
+    if (kSolid || style_bits & (0x8000 >> (k & 15)))
+      plot_outline(p, planar, x0, y0, shallow, kThick);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 > -dy) {
@@ -182,12 +192,16 @@ void walk_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits) 
 
 void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
   const bool solid = style_bits == 0xFFFF;
-  if (thick)
-    solid ? walk_line<true, true>(p, x0, y0, x1, y1, style_bits)
-          : walk_line<true, false>(p, x0, y0, x1, y1, style_bits);
-  else
-    solid ? walk_line<false, true>(p, x0, y0, x1, y1, style_bits)
-          : walk_line<false, false>(p, x0, y0, x1, y1, style_bits);
+  // A point a step along the longer axis, each of up to three pixels.
+  const uint64_t points = uint64_t(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
+  pc::on_planar(points * (thick ? 3 : 1) * p.pixel_ns(), [&](auto& planar) {
+    if (thick)
+      solid ? walk_line<true, true>(p, planar, x0, y0, x1, y1, style_bits)
+            : walk_line<true, false>(p, planar, x0, y0, x1, y1, style_bits);
+    else
+      solid ? walk_line<false, true>(p, planar, x0, y0, x1, y1, style_bits)
+            : walk_line<false, false>(p, planar, x0, y0, x1, y1, style_bits);
+  });
 }
 
 void bar(int left, int top, int right, int bottom) {

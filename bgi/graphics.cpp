@@ -350,12 +350,15 @@ unsigned getpixel(int x, int y) {
 void putpixel(int x, int y, int color) {
   Painter p(drawing_state());
   p.use_colour(uint8_t(color & 0x0F));
-  p.plot(x + p.origin_x, y + p.origin_y);
+  pc::on_planar(p.pixel_ns(),
+                [&](auto& planar) { p.plot(planar, x + p.origin_x, y + p.origin_y); });
   p.finish();
 }
 
 Painter::Painter(const BgiState& s)
     : page_segment_(uint16_t(0xA000 + s.active_page * s.mode.page_segment_step)) {
+  const pc::Profile& rates = pc::machine().profile();
+  pixel_ns_ = 2 * uint64_t(rates.io_ns) + rates.video_read_ns + rates.video_write_ns;
   const Viewport& v = s.viewport;
   origin_x = v.left;
   origin_y = v.top;
@@ -395,18 +398,21 @@ void Painter::span(int y, int x0, int x1, const FillPattern& pattern) {
   const int b0 = x0 >> 3, b1 = x1 >> 3;
   const auto left = uint8_t(0xFF >> (x0 & 7));
   const auto right = uint8_t(0xFF << (7 - (x1 & 7)));
-  if (b0 == b1) {
-    write_masked(at(x0, y), uint8_t(left & right), value);
-    return;
-  }
-  // A whole edge byte is stored as the bytes between are: it joins their block fill.
-  if (left != 0xFF) write_masked(at(x0, y), left, value);
-  const int from = left == 0xFF ? b0 : b0 + 1, to = right == 0xFF ? b1 : b1 - 1;
-  if (from <= to) {
-    set_bit_mask(0xFF);
-    pc::fill_far(at(from * 8, y), uint16_t(to - from + 1), value);
-  }
-  if (right != 0xFF) write_masked(at(x1, y), right, value);
+  // At most three bit masks, two reads and a store a byte.
+  pc::on_planar(uint64_t(b1 - b0 + 3) * pixel_ns_, [&](auto& planar) {
+    if (b0 == b1) {
+      write_masked(planar, at(x0, y), uint8_t(left & right), value);
+      return;
+    }
+    // A whole edge byte is stored as the bytes between are: it joins their block fill.
+    if (left != 0xFF) write_masked(planar, at(x0, y), left, value);
+    const int from = left == 0xFF ? b0 : b0 + 1, to = right == 0xFF ? b1 : b1 - 1;
+    if (from <= to) {
+      set_bit_mask(planar, 0xFF);
+      planar.fill(at(from * 8, y), uint16_t(to - from + 1), value);
+    }
+    if (right != 0xFF) write_masked(planar, at(x1, y), right, value);
+  });
 }
 
 void Painter::rows(int y0, int y1, int x0, int x1, const FillPattern& pattern) {
@@ -423,8 +429,11 @@ void Painter::rows(int y0, int y1, int x0, int x1, const FillPattern& pattern) {
     const uint8_t value = pattern[size_t(y & 7)];
     int last = y;
     while (last < y1 && pattern[size_t((last + 1) & 7)] == value) ++last;
-    set_bit_mask(0xFF);
-    pc::fill_far(at(0, y), uint16_t((last - y + 1) * kRowBytes), value);
+    const auto bytes = uint16_t((last - y + 1) * kRowBytes);
+    pc::on_planar((1 + uint64_t(bytes)) * pixel_ns_, [&](auto& planar) {
+      set_bit_mask(planar, 0xFF);
+      planar.fill(at(0, y), bytes, value);
+    });
     y = last + 1;
   }
 }
@@ -433,16 +442,18 @@ void Painter::row8(int x, int y, uint8_t bits) {
   if (y < clip_top || y > clip_bottom || bits == 0) return;
   const int first = x >> 3;
   const auto pixels = uint16_t(bits << 8 >> (x & 7));
-  for (int k = 0; k < 2; ++k) {
-    const int byte_x = (first + k) * 8;
-    auto mask = uint8_t(k == 0 ? pixels >> 8 : pixels);
-    // Pixels of this byte that lie inside the clip rectangle.
-    const int from = clip_left - byte_x, to = clip_right - byte_x;
-    if (to < 0 || from > 7) continue;
-    if (from > 0) mask &= uint8_t(0xFF >> from);
-    if (to < 7) mask &= uint8_t(0xFF << (7 - to));
-    if (mask) write_masked(at(byte_x, y), mask, 0xFF);
-  }
+  pc::on_planar(2 * pixel_ns_, [&](auto& planar) {
+    for (int k = 0; k < 2; ++k) {
+      const int byte_x = (first + k) * 8;
+      auto mask = uint8_t(k == 0 ? pixels >> 8 : pixels);
+      // Pixels of this byte that lie inside the clip rectangle.
+      const int from = clip_left - byte_x, to = clip_right - byte_x;
+      if (to < 0 || from > 7) continue;
+      if (from > 0) mask &= uint8_t(0xFF >> from);
+      if (to < 7) mask &= uint8_t(0xFF << (7 - to));
+      if (mask) write_masked(planar, at(byte_x, y), mask, 0xFF);
+    }
+  });
 }
 
 }  // namespace bgi

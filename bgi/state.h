@@ -54,6 +54,10 @@ BgiState& drawing_state();
 // screen). Colours are written through set/reset: planes whose colour bit is 0 take
 // the set/reset value 0, the others the CPU byte, which is the pattern (FFh for
 // lines and text). finish() puts the registers back to rest.
+//
+// A pixel is a bit mask written (when it is not the one the register holds), a read
+// that loads the latches (when the mask keeps pixels of the byte) and a store. A run
+// of them goes through a stretch of pc::on_planar, bounded by pixel_ns() a pixel.
 class Painter {
  public:
   explicit Painter(const BgiState& s);
@@ -67,9 +71,12 @@ class Painter {
     return x >= clip_left && x <= clip_right && y >= clip_top && y <= clip_bottom;
   }
   void use_colour(uint8_t colour);
-  // One pixel in the colour, if visible.
-  void plot(int x, int y) {
-    if (visible(x, y)) write_masked(at(x, y), uint8_t(0x80 >> (x & 7)), 0xFF);
+  // The longest virtual time that one pixel takes.
+  uint64_t pixel_ns() const { return pixel_ns_; }
+  // One pixel in the colour, if visible, inside a stretch of pc::on_planar.
+  template <class Planar>
+  [[gnu::always_inline]] void plot(Planar& planar, int x, int y) {
+    if (visible(x, y)) write_masked(planar, at(x, y), uint8_t(0x80 >> (x & 7)), 0xFF);
   }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
   void span(int y, int x0, int x1, const FillPattern& pattern);
@@ -79,19 +86,23 @@ class Painter {
   void row8(int x, int y, uint8_t bits);
 
  private:
-  void set_bit_mask(uint8_t mask) {
+  template <class Planar>
+  [[gnu::always_inline]] void set_bit_mask(Planar& planar, uint8_t mask) {
     if (mask == bit_mask_) return;
-    pc::write_gc(pc::gc::kBitMask, mask);
+    planar.out_indexed(pc::port::kGcIndex, pc::gc::kBitMask, mask);
     bit_mask_ = mask;
   }
   pc::FarPtr at(int x, int y) const { return {page_segment_, uint16_t(y * kRowBytes + (x >> 3))}; }
-  void write_masked(pc::FarPtr p, uint8_t mask, uint8_t value) {
-    set_bit_mask(mask);
-    if (mask != 0xFF) pc::peekb(p);  // the latches keep the pixels outside the mask
-    pc::pokeb(p, value);
+  template <class Planar>
+  [[gnu::always_inline]] void write_masked(Planar& planar, pc::FarPtr p, uint8_t mask,
+                                           uint8_t value) {
+    set_bit_mask(planar, mask);
+    if (mask != 0xFF) planar.read8(p);  // the latches keep the pixels outside the mask
+    planar.write8(p, value);
   }
 
   uint16_t page_segment_;
+  uint64_t pixel_ns_;
   int set_reset_enable_ = -1;  // what the registers hold now, -1 unknown
   int bit_mask_ = -1;
 };

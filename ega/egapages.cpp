@@ -90,10 +90,9 @@ void SaveRect16(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, pc::FarPtr buf) 
   pc::FarPtr out = buf + SavedRect16Header;
   for (uint8_t plane = 0; plane < 4; ++plane) {
     pc::write_gc(pc::gc::kReadMapSelect, plane);
-    for (int32_t row = 0; row <= h; ++row) {
-      pc::move_far(page + uint16_t(start + row * RowBytes), out, w);
-      out += w;
-    }
+    // Rows 0..h, each a block move into the buffer after the one before.
+    pc::move_rows(page + start, RowBytes, out, w, w, uint32_t(h) + 1);
+    out += uint16_t(w * (uint32_t(h) + 1));
   }
   pc::write_seq(pc::seq::kMapMask, kAllPlanes);
 }
@@ -108,10 +107,9 @@ void RestoreRect16(int16_t X, int16_t Y, pc::FarPtr buf) {
   pc::FarPtr in = buf + SavedRect16Header;
   for (uint8_t plane = 0; plane < 4; ++plane) {
     pc::write_seq(pc::seq::kMapMask, uint8_t(1 << plane));
-    for (int32_t row = 0; row <= r.RowCount; ++row) {
-      pc::move_far(in, page + uint16_t(start + row * RowBytes), r.BytesPerRow);
-      in += r.BytesPerRow;
-    }
+    const uint32_t rows = uint32_t(r.RowCount) + 1;
+    pc::move_rows(in, r.BytesPerRow, page + start, RowBytes, r.BytesPerRow, rows);
+    in += uint16_t(r.BytesPerRow * rows);
   }
   pc::write_seq(pc::seq::kMapMask, kAllPlanes);
 }

@@ -13,6 +13,7 @@
 #include "machine/bios_data.h"
 #include "machine/bus_bytes.h"
 #include "machine/machine.h"
+#include "machine/planar_section.h"
 #include "machine/services.h"
 #include "machine/vga_regs.h"
 
@@ -90,6 +91,18 @@ inline void move_far(FarPtr src, FarPtr dst, uint16_t n) {
 }
 inline void fill_far(FarPtr dst, uint16_t n, uint8_t v) {
   machine().fill(dst, n, v);
+}
+// Move over rows of a rectangle: rows moves of n bytes, row r from src + r * src_step
+// to dst + r * dst_step, one after the other.
+inline void move_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
+                      uint32_t rows) {
+  machine().copy_rows(src, src_step, dst, dst_step, n, rows);
+}
+// A drawing loop's stretch on the planar window (planar_section.h): loop(planar) makes
+// its register writes and video accesses through planar, within bound_ns.
+template <class Loop>
+void on_planar(uint64_t bound_ns, Loop&& loop) {
+  on_planar(machine().bus, bound_ns, std::forward<Loop>(loop));
 }
 
 // A program's polling loop: poll() until it gives true. The poll may change nothing,

@@ -214,6 +214,45 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
   }
 }
 
+void Bus::copy_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
+                    uint32_t rows) {
+  if (rows == 0 || n == 0) return;
+  // Where the rows lie, first byte to last, when no offset wraps on the way.
+  const auto span = [&](FarPtr p, uint16_t step, uint32_t& first, uint32_t& end) {
+    const uint64_t last_off = p.off + uint64_t(rows - 1) * step + n;
+    first = uint32_t(p.seg) * 16 + p.off;
+    end = uint32_t(first + last_off - p.off);
+    return last_off <= 0x10000u;
+  };
+  const auto in_ram = [](uint32_t first, uint32_t end) {
+    return first >= kConventionalStart && end <= kVideoWindow;
+  };
+  const auto in_window = [](uint32_t first, uint32_t end) {
+    return first >= kVideoWindow && end <= kVideoWindow + 0x10000u;
+  };
+  uint32_t s0, s1, d0, d1;
+  if (!observed_ && adapter.mode == VideoMode::Ega && span(src, src_step, s0, s1) &&
+      span(dst, dst_step, d0, d1)) {
+    const uint64_t bytes = uint64_t(rows) * n;
+    if (in_ram(s0, s1) && in_window(d0, d1)) {
+      clock.charge(bytes * (profile_.ram_ns + profile_.video_write_ns));
+      for (uint32_t r = 0; r < rows; ++r)
+        adapter.store_planar_run(uint16_t(d0 - kVideoWindow + r * dst_step),
+                                 &ram_[s0 + r * src_step], n);
+      return;
+    }
+    if (in_window(s0, s1) && in_ram(d0, d1)) {
+      clock.charge(bytes * (profile_.video_read_ns + profile_.ram_ns));
+      for (uint32_t r = 0; r < rows; ++r)
+        adapter.load_planar_run(uint16_t(s0 - kVideoWindow + r * src_step),
+                                &ram_[d0 + r * dst_step], n);
+      return;
+    }
+  }
+  for (uint32_t r = 0; r < rows; ++r)
+    copy(src + uint16_t(r * src_step), dst + uint16_t(r * dst_step), n);
+}
+
 void Bus::fill(FarPtr dst, uint16_t count, uint8_t v) {
   uint32_t n = count;
   const uint32_t start = dst.linear() - kVideoWindow;

@@ -132,6 +132,13 @@ class Bus {
     clock.charge(uint64_t(n) * profile_.video_write_ns);
     adapter.store_planar_run(off, in, n);
   }
+  // rows moves of n bytes, row r from src + r * src_step to dst + r * dst_step (offsets
+  // in 16 bits), as rows calls of copy make them. Between conventional memory and the
+  // planar window of an unwatched bus (a rectangle saved from a page, or put back)
+  // they go in one pass: moves are no interrupt points, so only the sum of their
+  // virtual time is charged, and the latches end as the last byte read leaves them.
+  void copy_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
+                 uint32_t rows);
   // Between host buffers and the model (DOS reads and writes, tests).
   void write_block(FarPtr dst, const uint8_t* data, uint32_t n);
   void read_block(FarPtr src, uint8_t* out, uint32_t n);
@@ -162,6 +169,13 @@ class Bus {
     }
     out(index_port, index);
     out(uint16_t(index_port + 1), v);
+  }
+  // Whether a stretch of accesses that takes at most ns of virtual time from now may
+  // go straight to the planar adapter (planar_section.h): nothing watches, the mode is
+  // the planar one, and no interrupt point inside the stretch falls where a service
+  // is due.
+  bool quiet_for(uint64_t ns) const {
+    return !observed_ && adapter.mode == VideoMode::Ega && clock.now_ns + ns < scheduler.next_ns();
   }
   // Port accesses inside a BIOS service: the service call was the interrupt point and
   // charges their time itself, and the observer sees each of them.

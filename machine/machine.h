@@ -87,6 +87,10 @@ class Machine {
   LinearRun linear_run(FarPtr p, uint32_t n) { return bus.linear_run(p, n); }
   void copy(FarPtr src, FarPtr dst, uint16_t n) { bus.copy(src, dst, n); }
   void fill(FarPtr dst, uint16_t n, uint8_t v) { bus.fill(dst, n, v); }
+  void copy_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
+                 uint32_t rows) {
+    bus.copy_rows(src, src_step, dst, dst_step, n, rows);
+  }
   void write_block(FarPtr dst, const uint8_t* data, uint32_t n) { bus.write_block(dst, data, n); }
   void read_block(FarPtr src, uint8_t* out, uint32_t n) { bus.read_block(src, out, n); }
   uint8_t in(uint16_t port) { return bus.in(port); }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "tests/support/bus_trace.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -99,6 +101,119 @@ TEST(Memory, PlanarFillAndMoveAreByteWritesInEveryRegisterState) {
     for (uint16_t i = 0; i < 300; ++i)
       ASSERT_EQ(t.m.adapter.planes[0x5000 + i], t.m.adapter.planes[0x6000 + i])
           << int(st.mode) << " moved byte " << i;
+  }
+}
+
+// Rows of a rectangle moved in one call: the planes, the memory, the latches and the
+// virtual time as the moves of one row at a time leave them, however the rows lie,
+// and on a watched bus one byte at a time.
+TEST(Memory, RowsOfARectangleMoveAsOneMoveARow) {
+  struct Rows {
+    const char* name;
+    FarPtr src;
+    uint16_t src_step;
+    FarPtr dst;
+    uint16_t dst_step, n;
+    uint32_t rows;
+    uint8_t map_mask, bit_mask, mode, read_map;
+    bool video;  // each byte moved between memory and the window
+  };
+  // clang-format off
+  const Rows cases[] = {
+      {"saved from page 0",         {0xA000, 0x1234}, 80, {0x3000, 0x10},  7, 7, 40, 0x0F, 0xFF, 0,    2, true},
+      {"put back on page 1",        {0x3000, 0},       9, {0xA800, 0x100}, 80, 9, 30, 0x04, 0xFF, 0,    0, true},
+      {"put back under a bit mask", {0x3000, 0},       5, {0xA000, 0x50},  80, 5, 12, 0x0B, 0x3C, 0,    0, true},
+      {"saved in read mode 1",      {0xA800, 0x2000}, 80, {0x3000, 0},     3, 3,  9, 0x0F, 0xFF, 0x08, 0, true},
+      {"source offsets wrap",       {0xA000, 0xFF00}, 80, {0x3000, 0},     6, 6, 10, 0x0F, 0xFF, 0,    1, true},
+      {"past the window's end",     {0x3000, 0},       8, {0xA800, 0x7FB0}, 80, 8, 3, 0x0F, 0xFF, 0,    0, false},
+      {"within memory",             {0x3000, 0},      10, {0x4000, 5},    12, 10, 20, 0x0F, 0xFF, 0,    0, false},
+      {"no rows",                   {0xA000, 0},      80, {0x3000, 0},     4, 4,  0, 0x0F, 0xFF, 0,    0, false},
+      {"empty rows",                {0x3000, 0},       4, {0xA000, 0},    80, 0,  5, 0x0F, 0xFF, 0,    0, false},
+  };
+  // clang-format on
+  struct After {
+    std::vector<uint32_t> planes;
+    std::vector<uint8_t> memory;
+    uint32_t latches;
+    uint64_t ns;
+    size_t accesses_seen;
+  };
+  enum class Way { OneCall, OneCallWatched, RowByRow };
+  const auto move = [](const Rows& c, Way way) {
+    TestMachine t;
+    set_video_mode(0x10);
+    for (uint32_t i = 0; i < 0x10000; ++i) t.m.adapter.planes[i] = i * 2654435761u;
+    for (uint32_t a = 0x30000; a < 0x50000; ++a) t.m.ram()[a] = uint8_t(a * 7 + (a >> 8));
+    pc::peekb(FarPtr{0xA000, 77});  // latches from somewhere else
+    pc::write_seq(pc::seq::kMapMask, c.map_mask);
+    pc::write_gc(pc::gc::kBitMask, c.bit_mask);
+    pc::write_gc(pc::gc::kMode, c.mode);
+    pc::write_gc(pc::gc::kReadMapSelect, c.read_map);
+    pc::write_gc(pc::gc::kColorCompare, 0x05);
+    std::optional<pc::test::BusTrace> trace;
+    if (way == Way::OneCallWatched) trace.emplace();
+    const uint64_t start = t.m.clock.now_ns;
+    if (way == Way::RowByRow) {
+      for (uint32_t r = 0; r < c.rows; ++r)
+        pc::move_far(c.src + uint16_t(r * c.src_step), c.dst + uint16_t(r * c.dst_step), c.n);
+    } else {
+      pc::move_rows(c.src, c.src_step, c.dst, c.dst_step, c.n, c.rows);
+    }
+    return After{{t.m.adapter.planes.begin(), t.m.adapter.planes.end()},
+                 {t.m.ram() + 0x30000, t.m.ram() + 0x50000},
+                 t.m.adapter.latches,
+                 t.m.clock.now_ns - start,
+                 trace ? trace->all().size() : 0};
+  };
+  for (const Rows& c : cases) {
+    const After one = move(c, Way::OneCall), watched = move(c, Way::OneCallWatched),
+                row_by_row = move(c, Way::RowByRow);
+    EXPECT_TRUE(one.planes == row_by_row.planes) << c.name;
+    EXPECT_TRUE(one.memory == row_by_row.memory) << c.name;
+    EXPECT_EQ(one.latches, row_by_row.latches) << c.name;
+    EXPECT_EQ(one.ns, row_by_row.ns) << c.name;
+    // Between memory and the window, a watched bus sees each video byte read or
+    // written, one at a time, and the rest stays as it is. (A move from memory to
+    // memory is charged a byte written over a watched bus, and a byte moved
+    // otherwise.)
+    if (!c.video) continue;
+    EXPECT_TRUE(one.planes == watched.planes) << c.name;
+    EXPECT_TRUE(one.memory == watched.memory) << c.name;
+    EXPECT_EQ(one.latches, watched.latches) << c.name;
+    EXPECT_EQ(one.ns, watched.ns) << c.name;
+    EXPECT_EQ(watched.accesses_seen, size_t(c.n) * c.rows) << c.name;
+  }
+}
+
+// A planar stretch goes straight to the adapter only when nothing watches, the mode
+// is the planar one and the next service falls after the stretch's bound.
+TEST(PlanarSection, GoesStraightOnlyWhenNothingWatchesAndNoServiceFallsDue) {
+  struct When {
+    const char* name;
+    uint8_t mode;
+    bool watched;
+    int64_t service_after_bound_ns;  // when the next service falls, past now + bound
+    bool straight;
+  };
+  const When cases[] = {
+      {"nothing due", 0x10, false, 1'000'000, true},
+      {"due just after the bound", 0x10, false, 1, true},
+      {"due at the bound", 0x10, false, 0, false},
+      {"due inside", 0x10, false, -500, false},
+      {"watched", 0x10, true, 1'000'000, false},
+      {"mode 13h", 0x13, false, 1'000'000, false},
+  };
+  constexpr uint64_t kBound = 10'000;
+  for (const When& w : cases) {
+    TestMachine t;
+    set_video_mode(w.mode);
+    std::optional<pc::test::BusTrace> trace;
+    if (w.watched) trace.emplace();
+    t.m.scheduler.set_next_ns(
+        uint64_t(int64_t(t.m.clock.now_ns + kBound) + w.service_after_bound_ns));
+    bool straight = false;
+    pc::on_planar(kBound, [&](auto& planar) { straight = planar.kQuiet; });
+    EXPECT_EQ(straight, w.straight) << w.name;
   }
 }
 

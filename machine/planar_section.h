@@ -1,0 +1,115 @@
+// A stretch of a drawing loop on the planar window: indexed register writes, video
+// reads that load the latches, stores and fills, as the loop makes them. When nothing
+// watches the bus, the adapter is in the planar mode and no service can fall due
+// before the stretch has ended (the loop gives an upper bound of its virtual time),
+// the accesses go straight to the adapter, each charged as on the bus, with none of
+// the tests that the bus makes for every access (bus.h). Otherwise each goes over the
+// bus as it is made, where a service falls due at its interrupt point and an
+// observer sees it. A loop is written once, over either kind (on_planar), so the two
+// make the same accesses: the same registers, latches, planes and virtual time.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/bus.h"
+#include "machine/check.h"
+
+namespace pc {
+
+// Straight to the adapter: no service falls due, nothing watches. The virtual time is
+// summed as the accesses go and charged when the stretch ends (finish), or before an
+// access that goes over the bus after all (an address outside the window).
+class QuietPlanar {
+ public:
+  explicit QuietPlanar(Bus& bus)
+      : adapter_(bus.adapter),
+        bus_(bus),
+        io_ns_(bus.profile().io_ns),
+        read_ns_(bus.profile().video_read_ns),
+        write_ns_(bus.profile().video_write_ns) {}
+
+  [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    Adapter& a = adapter_;
+    elapsed_ns_ += 2 * uint64_t(io_ns_);
+    a.write_port(index_port, index);
+    a.write_port(uint16_t(index_port + 1), v);
+  }
+  [[gnu::always_inline]] uint8_t read8(FarPtr p) {
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (off >= 0x10000u) [[unlikely]] {
+      finish();
+      return bus_.read8(p.linear());
+    }
+    Adapter& a = adapter_;
+    elapsed_ns_ += read_ns_;
+    return a.read_planar(uint16_t(off));
+  }
+  [[gnu::always_inline]] void write8(FarPtr p, uint8_t v) {
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (off >= 0x10000u) [[unlikely]] {
+      finish();
+      return bus_.write8(p.linear(), v);
+    }
+    Adapter& a = adapter_;
+    elapsed_ns_ += write_ns_;
+    a.write_planar(uint16_t(off), v);
+  }
+  // A block fill is no interrupt point, and no observer is told of one, on either kind:
+  // inside the window, one run as the bus makes it.
+  void fill(FarPtr p, uint16_t n, uint8_t v) {
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (off + n > 0x10000u || p.off + n > 0x10000u) [[unlikely]] {
+      finish();
+      return bus_.fill(p, n, v);
+    }
+    elapsed_ns_ += uint64_t(write_ns_) * n;
+    adapter_.fill_planar_run(uint16_t(off), v, n);
+  }
+  // Charges the time summed so far.
+  void finish() {
+    bus_.clock.now_ns += elapsed_ns_;
+    elapsed_ns_ = 0;
+  }
+  static constexpr bool kQuiet = true;
+
+ private:
+  Adapter& adapter_;
+  Bus& bus_;
+  const uint32_t io_ns_, read_ns_, write_ns_;
+  uint64_t elapsed_ns_ = 0;
+};
+
+// Over the bus, access by access.
+class BusPlanar {
+ public:
+  explicit BusPlanar(Bus& bus) : bus_(bus) {}
+  void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+    bus_.out_indexed(index_port, index, v);
+  }
+  uint8_t read8(FarPtr p) { return bus_.read8(p.linear()); }
+  void write8(FarPtr p, uint8_t v) { bus_.write8(p.linear(), v); }
+  void fill(FarPtr p, uint16_t n, uint8_t v) { bus_.fill(p, n, v); }
+  static constexpr bool kQuiet = false;
+
+ private:
+  Bus& bus_;
+};
+
+// Runs loop(planar) over one kind or the other. bound_ns is at least the virtual time
+// that loop takes; a quiet stretch that takes longer is a programming error, since a
+// service might have fallen due inside it.
+template <class Loop>
+void on_planar(Bus& bus, uint64_t bound_ns, Loop&& loop) {
+  if (bus.quiet_for(bound_ns)) {
+    const uint64_t end_ns = bus.clock.now_ns + bound_ns;
+    QuietPlanar planar(bus);
+    loop(planar);
+    planar.finish();
+    check(bus.clock.now_ns <= end_ns, "a quiet planar stretch outran its bound");
+    return;
+  }
+  BusPlanar planar(bus);
+  loop(planar);
+}
+
+}  // namespace pc
