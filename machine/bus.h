@@ -109,9 +109,7 @@ class Bus {
     uint32_t* latches = nullptr;
   };
   PlanarWords planar_words(uint64_t ns) {
-    if (observed_ || adapter.mode != VideoMode::Ega || !adapter.stores_rotated_byte() ||
-        clock.now_ns + ns >= scheduler.next_ns())
-      return {};
+    if (!quiet_for(ns) || !adapter.stores_rotated_byte()) return {};
     ++planar_word_loops_;
     return {adapter.planes.data(), &adapter.latches};
   }
