@@ -50,6 +50,16 @@ uint32_t run_length(FarPtr a, FarPtr b, uint32_t n) {
   return std::min(run, place_of(lb).end - lb);
 }
 
+// The virtual time of a byte that a block move takes with its run at once, from
+// region rs to region rd: a byte moved in memory, or the video access; 0 where the
+// move goes byte by byte (the low area, the planar window).
+uint64_t moved_at_once_ns(const Profile& p, VideoMode mode, Region rs, Region rd) {
+  const bool video = rs == Region::Video || rd == Region::Video;
+  if (rs == Region::Low || rd == Region::Low || (video && mode != VideoMode::Vga)) return 0;
+  if (!video) return p.ram_ns;
+  return (rs == Region::Video ? p.video_read_ns : 0) + (rd == Region::Video ? p.video_write_ns : 0);
+}
+
 }  // namespace
 
 Bus::Bus(TimerTick& timer, const Profile& profile)
@@ -132,12 +142,25 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
   // when the destination lies above the source, as a block move does.
   uint32_t n = count;
   if (n == 0) return;
+  const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
+  // Moved byte by byte, over the bus, whether watched or not.
+  const bool bytewise =
+      backwards && (region_of(src.linear()) != Region::Ram ||
+                    region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n);
   if (observed_) [[unlikely]] {
-    // A watched bus sees every byte, in the order a block move takes them.
-    const bool down = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
+    // A watched bus sees every byte, in the order a block move takes them, and the
+    // move takes the virtual time it takes unwatched: a byte that the unwatched move
+    // takes with its run at once is charged as such, not as a read and a write.
     for (uint32_t k = 0; k < n; ++k) {
-      const uint16_t i = uint16_t(down ? n - 1 - k : k);
-      write8((dst + i).linear(), read8((src + i).linear()));
+      const uint16_t i = uint16_t(backwards ? n - 1 - k : k);
+      const uint32_t s = (src + i).linear(), d = (dst + i).linear();
+      const uint64_t start = clock.now_ns;
+      write8(d, read8(s));
+      if (!bytewise) {
+        if (const uint64_t ns =
+                moved_at_once_ns(profile_, adapter.mode, region_of(s), region_of(d)))
+          clock.now_ns = start + ns;
+      }
     }
     return;
   }
@@ -164,9 +187,7 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
     if (in_ram(s) && in_window(d)) return into_planar(s, d, n);
     if (in_window(s) && in_ram(d)) return out_of_planar(s, d, n);
   }
-  const bool backwards = dst.linear() > src.linear() && dst.linear() < src.linear() + n;
-  if (backwards && (region_of(src.linear()) != Region::Ram ||
-                    region_of(dst.linear()) != Region::Ram || run_length(src, dst, n) < n)) {
+  if (bytewise) {
     for (uint32_t i = n; i-- > 0;)
       write8((dst + uint16_t(i)).linear(), read8((src + uint16_t(i)).linear()));
     return;
@@ -198,11 +219,7 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
       }
     } else {
       uint8_t* sp = rs == Region::Video ? adapter.bytes() + (s - kVideoWindow) : &ram_[s];
-      uint64_t cost = 0;
-      if (rs == Region::Video) cost += profile_.video_read_ns;
-      if (rd == Region::Video) cost += profile_.video_write_ns;
-      if (!cost) cost = profile_.ram_ns;
-      clock.charge(cost * run);
+      clock.charge(moved_at_once_ns(profile_, adapter.mode, rs, rd) * run);
       if (rd == Region::Video)
         std::memmove(adapter.bytes() + (d - kVideoWindow), sp, run);
       else if (rd != Region::Rom)

@@ -54,6 +54,21 @@ TEST(Memory, VgaWindowIsLinearAndCopiesRouteThroughIt) {
   pc::move_far(FarPtr{0x3000, 0}, FarPtr{0x3000, 1}, 10);
   EXPECT_EQ(pc::peekb(FarPtr{0x3000, 1}), 0);
   EXPECT_EQ(pc::peekb(FarPtr{0x3000, 10}), 9);
+  // Watched, each of these moves takes the time it takes unwatched.
+  const auto ns_of = [&t](FarPtr src, FarPtr dst, uint16_t n, bool watched) {
+    std::optional<pc::test::BusTrace> trace;
+    if (watched) trace.emplace();
+    const uint64_t start = t.m.clock.now_ns;
+    pc::move_far(src, dst, n);
+    return t.m.clock.now_ns - start;
+  };
+  const FarPtr moves[][2] = {{{0x3000, 0}, {0xA000, 3200}},
+                             {{0xA000, 3200}, {0x4000, 0}},
+                             {{0x3000, 0}, {0x3000, 1}},
+                             {{0xA000, 0}, {0xA000, 100}}};
+  for (const auto& m : moves)
+    EXPECT_EQ(ns_of(m[0], m[1], 320, true), ns_of(m[0], m[1], 320, false))
+        << m[0].seg << "->" << m[1].seg;
 }
 
 // A block fill of planar memory and a move into it from conventional memory store
@@ -172,16 +187,16 @@ TEST(Memory, RowsOfARectangleMoveAsOneMoveARow) {
     EXPECT_TRUE(one.memory == row_by_row.memory) << c.name;
     EXPECT_EQ(one.latches, row_by_row.latches) << c.name;
     EXPECT_EQ(one.ns, row_by_row.ns) << c.name;
-    // Between memory and the window, a watched bus sees each video byte read or
-    // written, one at a time, and the rest stays as it is. (A move from memory to
-    // memory is charged a byte written over a watched bus, and a byte moved
-    // otherwise.)
-    if (!c.video) continue;
+    // Watched, the move leaves the same and takes the same virtual time; between
+    // memory and the window the bus sees each video byte read or written, one at a
+    // time.
     EXPECT_TRUE(one.planes == watched.planes) << c.name;
     EXPECT_TRUE(one.memory == watched.memory) << c.name;
     EXPECT_EQ(one.latches, watched.latches) << c.name;
     EXPECT_EQ(one.ns, watched.ns) << c.name;
-    EXPECT_EQ(watched.accesses_seen, size_t(c.n) * c.rows) << c.name;
+    if (c.video) {
+      EXPECT_EQ(watched.accesses_seen, size_t(c.n) * c.rows) << c.name;
+    }
   }
 }
 
