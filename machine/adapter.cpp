@@ -254,11 +254,7 @@ void Adapter::write_other_port(uint16_t port, uint8_t value) {
       dac_write_sub = 0;
       break;
     case port::kDacData:
-      dac[dac_write_index * 3 + dac_write_sub] = value & 0x3F;
-      if (++dac_write_sub == 3) {
-        dac_write_sub = 0;
-        ++dac_write_index;
-      }
+      write_dac_data(&value, 1);
       break;
     case port::kGcIndex:
       gc_index = value & 0x0F;
@@ -275,6 +271,25 @@ void Adapter::write_other_port(uint16_t port, uint8_t value) {
       break;
     default:
       break;
+  }
+}
+
+void Adapter::write_dac_data(const uint8_t* values, uint32_t n) {
+  for (uint32_t i = 0; i < n;) {
+    if (dac_write_sub == 0 && n - i >= 3) {
+      // Whole colours up to the end of the table (the index wraps to 0 after 255).
+      const uint32_t colours = std::min<uint32_t>((n - i) / 3, 256u - dac_write_index);
+      uint8_t* to = &dac[dac_write_index * 3u];
+      for (uint32_t k = 0; k < colours * 3; ++k) to[k] = values[i + k] & 0x3F;
+      i += colours * 3;
+      dac_write_index = uint8_t(dac_write_index + colours);  // wraps at 256
+      continue;
+    }
+    dac[dac_write_index * 3 + dac_write_sub] = values[i++] & 0x3F;
+    if (++dac_write_sub == 3) {
+      dac_write_sub = 0;
+      ++dac_write_index;
+    }
   }
 }
 

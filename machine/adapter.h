@@ -156,6 +156,8 @@ struct Adapter {
   void load_planar_run(uint16_t off, uint8_t* out, uint32_t n);
   void store_planar_run(uint16_t off, const uint8_t* in, uint32_t n);
   void fill_planar_run(uint16_t off, uint8_t v, uint32_t n);
+  // n bytes to the DAC data port one after the other, as n port writes leave the DAC.
+  void write_dac_data(const uint8_t* values, uint32_t n);
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(planes.data()); }
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(planes.data()); }

@@ -164,6 +164,8 @@ class Bus {
     observed_ = bool(observer_);
   }
 
+  // An observer watches: every access must be told to it, one at a time.
+  bool observed() const { return observed_; }
   // Virtual time spent by a service on the bus's behalf, and the rates it goes by.
   void charge(uint64_t ns) { clock.charge(ns); }
   const Profile& profile() const { return profile_; }

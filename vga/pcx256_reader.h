@@ -85,7 +85,7 @@ class PcxReader {
     clip_height_ = Unit::TargetHeight();
     clip_size_ = uint32_t(clip_width_) * clip_height_;
     row_offset_ = 0;
-    line_.assign(std::max<size_t>(clip_width_, Header.BytesPerLine) + 8, 0);
+    line_.assign(std::max<size_t>(clip_width_, Header.BytesPerLine) + kRunRoom, 0);
     StartRow();
     return true;
   }
@@ -147,6 +147,8 @@ class PcxReader {
   friend struct Pcx256;
 
   enum class LoadEnd { Read, CountByteLast, Done };
+  // The longest run (count byte FFh) and one byte more.
+  static constexpr uint32_t kRunRoom = 64;
 
   // The pass over one load: the codes, where decoding is in them and in the plane line.
   // In plain memory the codes are read from the load's host bytes, and the pass's
@@ -233,15 +235,18 @@ class PcxReader {
   template <class Bytes>
   static bool PutShortRun(Pass<Bytes>& p, uint8_t RunLeft, uint8_t Value) {
     if (p.column + RunLeft >= p.per_line || (kCutter && Value == 0)) return false;
-    if (RunLeft <= 8) {
-      // line_ has room for eight bytes past the plane line's end.
-      const uint64_t eight = Value * 0x0101010101010101ull;
-      std::memcpy(p.line + p.column, &eight, 8);
-    } else {
-      std::memset(p.line + p.column, Value, RunLeft);
-    }
+    FillRun(p.line + p.column, Value);
     p.column += RunLeft;
     return true;
+  }
+
+  // A run is at most 63 bytes: all 64 bytes from its start are set at once, without
+  // a branch on its length. line_ has room for them past the plane line, and the
+  // next codes write over the bytes past the run. (A memset of so few bytes is
+  // inlined as a string store, which is slow to start.)
+  static void FillRun(uint8_t* to, uint8_t Value) {
+    const uint64_t eight = Value * 0x0101010101010101ull;
+    for (uint32_t k = 0; k < kRunRoom; k += 8) std::memcpy(to + k, &eight, 8);
   }
 
   // SplitRun and EndLine: the run, a chunk at a time, each as far as the plane line
@@ -257,7 +262,7 @@ class PcxReader {
         WritePending(p.column);
         pending_from_ = p.column + Chunk;
       } else {
-        std::memset(p.line + p.column, Value, Chunk);
+        FillRun(p.line + p.column, Value);
       }
       p.column += Chunk;
       if (LineEnd) {
@@ -300,8 +305,9 @@ class PcxReader {
   uint16_t clip_height_ = 0;
   uint32_t clip_size_ = 0;
   uint32_t row_offset_ = 0;
-  uint16_t visible_ = 0;       // columns of the current row inside the target
-  std::vector<uint8_t> line_;  // the plane line being decoded, 8 bytes past BytesPerLine at least
+  uint16_t visible_ = 0;  // columns of the current row inside the target
+  // The plane line being decoded, with kRunRoom bytes past BytesPerLine at least.
+  std::vector<uint8_t> line_;
   uint32_t pending_from_ = 0;  // first column of line_ not yet in the target
 };
 
