@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,7 @@ class PcxReader {
   uint16_t BufferSize = 0;
   uint16_t BufferFill = 0;
   uint16_t BufferPos = 0;
-  pc::FarPtr LineStart;
+  pc::FarPtr TargetStart, LineStart;
   uint16_t Column = 0;
   uint8_t Plane = 0;
   uint16_t Lines = 0;
@@ -77,7 +78,7 @@ class PcxReader {
     const pc::DosResult read = pc::dos_read(PcxFile, Buffer, sizeof(Header));
     BufferFill = checked(read, "OpenPcx") ? uint16_t(read.value) : 0;
     pc::machine().read_block(Buffer, reinterpret_cast<uint8_t*>(&Header), BufferFill);
-    LineStart = Unit::TargetBase();
+    TargetStart = LineStart = Unit::TargetBase();
     Column = 0;
     Plane = 0;
     Lines = 0;
@@ -108,8 +109,18 @@ class PcxReader {
   // line and go on at column 0 of the next. True when the pass is over: VRes rows
   // are complete, or the file ended inside a code.
   bool DecodeLoad() {
-    const LoadEnd end =
-        pc::on_bytes(Buffer, BufferSize, [&](auto& load) { return DecodeCodes(load); });
+    LoadEnd end;
+    {
+      // The target's bytes where they are plain memory, its writes charged as the pass
+      // ends; anywhere else each stretch goes over the bus.
+      pc::Bus& bus = pc::machine().bus;
+      std::optional<pc::PlainBytes> target;
+      if (const pc::Bus::LinearRun run = bus.linear_run(TargetStart, clip_size_); run.bytes)
+        target.emplace(bus, run);
+      target_ = target ? &*target : nullptr;
+      end = pc::on_bytes(Buffer, BufferSize, [&](auto& load) { return DecodeCodes(load); });
+      target_ = nullptr;
+    }
     if (end != LoadEnd::CountByteLast) return end == LoadEnd::Done;
     // A short load ended the file: the run has no value. Otherwise the next load
     // starts again at the count byte.
@@ -176,9 +187,13 @@ class PcxReader {
     Pass<Bytes> p{load, in, BufferFill, Header.BytesPerLine, line_.data(), BufferPos, Column};
     LoadEnd end = LoadEnd::Read;
     while (p.pos < p.fill) {
+      // Only before a pixel: where the next code is known, the position after it is
+      // predicted, while TakePixels' position waits on the bytes it looks at.
       if constexpr (Bytes::kPlain) {
-        TakePixels(p);
-        if (p.pos == p.fill) break;
+        if (p.in[p.pos] < 0xC0) {
+          TakePixels(p);
+          if (p.pos == p.fill) break;
+        }
       }
       uint8_t RunLeft = 0, Value = 0;
       if (!NextCode(p, RunLeft, Value)) {
@@ -286,9 +301,15 @@ class PcxReader {
   // far as they lie inside the target.
   void WritePending(uint32_t column) {
     const uint32_t end = std::min<uint32_t>(column, visible_);
-    if (pending_from_ < end)
-      pc::machine().write_block(LineStart + uint16_t(pending_from_), &line_[pending_from_],
-                                end - pending_from_);
+    if (pending_from_ < end) {
+      const uint8_t* from = &line_[pending_from_];
+      const uint32_t n = end - pending_from_;
+      // The row lies inside the target's memory, which then does not wrap its segment.
+      if (target_)
+        target_->write(row_offset_ + pending_from_, from, n);
+      else
+        pc::machine().write_block(LineStart + uint16_t(pending_from_), from, n);
+    }
     pending_from_ = column;
   }
 
@@ -308,7 +329,8 @@ class PcxReader {
   uint16_t visible_ = 0;  // columns of the current row inside the target
   // The plane line being decoded, with kRunRoom bytes past BytesPerLine at least.
   std::vector<uint8_t> line_;
-  uint32_t pending_from_ = 0;  // first column of line_ not yet in the target
+  uint32_t pending_from_ = 0;         // first column of line_ not yet in the target
+  pc::PlainBytes* target_ = nullptr;  // the target's bytes during a pass, where plain
 };
 
 // The unit's operations.
