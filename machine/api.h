@@ -25,6 +25,10 @@ inline uint8_t inp(uint16_t port) {
 inline void outp(uint16_t port, uint8_t v) {
   machine().out(port, v);
 }
+// n bytes to one port, one after the other, as n outp calls would write them.
+inline void outp_run(uint16_t port, const uint8_t* values, uint32_t n) {
+  machine().out_run(port, values, n);
+}
 // A word to a port pair: the low byte (an index) first, then the high byte.
 inline void outpw(uint16_t port, uint16_t v) {
   Machine& m = machine();

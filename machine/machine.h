@@ -91,6 +91,7 @@ class Machine {
   void read_block(FarPtr src, uint8_t* out, uint32_t n) { bus.read_block(src, out, n); }
   uint8_t in(uint16_t port) { return bus.in(port); }
   void out(uint16_t port, uint8_t v) { bus.out(port, v); }
+  void out_run(uint16_t port, const uint8_t* values, uint32_t n) { bus.out_run(port, values, n); }
   [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
     bus.out_indexed(index_port, index, v);
   }

@@ -1,7 +1,9 @@
 #include "vga/screen256.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <type_traits>
 
 namespace vga {
 namespace {
@@ -180,6 +182,24 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const Screen256State& s = screen256();
   const uint32_t W = s.TargetWidth, H = s.TargetHeight;
   pc::on_bytes(s.TargetBase, W * H, [&](auto& target) {
+    if constexpr (std::remove_reference_t<decltype(target)>::kPlain) {
+      // Both ends inside the target: so is every pixel between them, and the line
+      // steps through the target's bytes, each stored and counted as below.
+      if (uint32_t(x1) < W && uint32_t(x2) < W && uint32_t(y1) < H && uint32_t(y2) < H) {
+        uint8_t* p = target.at(uint32_t(y1) * W + uint32_t(x1));
+        const ptrdiff_t row = sy * ptrdiff_t(W);
+        const ptrdiff_t straight = x_major ? sx : row, diagonal = sx + row;
+        *p = colour;
+        for (int i = 0; i < major; ++i) {
+          const bool diagonal_step = d >= 0;
+          p += diagonal_step ? diagonal : straight;
+          d += diagonal_step ? 2 * (minor - major) : 2 * minor;
+          *p = colour;
+        }
+        target.wrote(uint32_t(major) + 1);
+        return;
+      }
+    }
     for (int i = 0; i <= major; ++i) {
       if (uint16_t(x) < W && uint16_t(y) < H) target.write(uint16_t(y) * W + uint16_t(x), colour);
       advance();
@@ -194,7 +214,7 @@ void SetDac256(const Palette256& palette) {
   for (size_t half = 0; half < 2; ++half) {
     pc::poll_until(
         [] { return (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) != 0; });
-    for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(pc::port::kDacData, palette[i]);
+    pc::outp_run(pc::port::kDacData, &palette[half * 384], 384);
   }
   pc::sti();
 }
