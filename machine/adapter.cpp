@@ -214,6 +214,7 @@ uint8_t Adapter::read_port(uint16_t port) {
       return crtc_index < crtc.size() ? crtc[crtc_index] : 0;
     case port::kInputStatus1: {
       attr_flip = false;
+      ++status_reads;
       const bool retrace = clock && clock->in_retrace();
       // Bit 0: display disabled (retrace or a horizontal blank), bit 3: vertical retrace.
       const bool hblank = clock && clock->now_ns % 31'778 > 25'400;

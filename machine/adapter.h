@@ -65,6 +65,7 @@ struct Adapter {
   std::array<uint8_t, 768> dac{};
 
   const Clock* clock = nullptr;  // for the retrace bit
+  uint64_t status_reads = 0;     // reads of the input status register, which shows it
 
   // As the adapter powers on: all registers and memory zero, the clock kept.
   void reset();

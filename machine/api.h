@@ -96,8 +96,10 @@ void poll_until(Poll&& poll) {
   Machine& m = machine();
   for (;;) {
     const uint64_t start = m.bus.clock.now_ns, services = m.services();
+    const uint64_t status_reads = m.bus.adapter.status_reads;
     if (poll()) return;
-    if (m.services() == services) m.skip_polls(start);
+    // A poll that did not read the input status register cannot see the retrace.
+    if (m.services() == services) m.skip_polls(start, m.bus.adapter.status_reads != status_reads);
   }
 }
 

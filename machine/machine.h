@@ -107,7 +107,9 @@ class Machine {
   void interrupt_point() { bus.interrupt_point(); }
   void compute(uint64_t ns) { bus.scheduler.compute(bus.clock, ns); }
   uint64_t services() const { return bus.scheduler.services(); }
-  void skip_polls(uint64_t start_ns) { bus.scheduler.skip_polls(bus.clock, start_ns); }
+  void skip_polls(uint64_t start_ns, bool saw_retrace = true) {
+    bus.scheduler.skip_polls(bus.clock, start_ns, saw_retrace);
+  }
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
   // Hands one input event to the model now, as an interrupt point does.
