@@ -281,7 +281,14 @@ void Adapter::write_dac_data(const uint8_t* values, uint32_t n) {
       // Whole colours up to the end of the table (the index wraps to 0 after 255).
       const uint32_t colours = std::min<uint32_t>((n - i) / 3, 256u - dac_write_index);
       uint8_t* to = &dac[dac_write_index * 3u];
-      for (uint32_t k = 0; k < colours * 3; ++k) to[k] = values[i + k] & 0x3F;
+      uint32_t k = 0;
+      for (; k + 8 <= colours * 3; k += 8) {  // eight at a time, each to 6 bits
+        uint64_t eight;
+        std::memcpy(&eight, values + i + k, 8);
+        eight &= 0x3F3F3F3F3F3F3F3Full;
+        std::memcpy(to + k, &eight, 8);
+      }
+      for (; k < colours * 3; ++k) to[k] = values[i + k] & 0x3F;
       i += colours * 3;
       dac_write_index = uint8_t(dac_write_index + colours);  // wraps at 256
       continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -45,11 +46,22 @@ void wait_ticks_past(int32_t ticks) {
   });
 }
 
-// One step of a fade: the palette at k/64 of its brightness, shown at the next tick.
+// One step of a fade: the palette at k/64 of its brightness (k from 1 to 64), shown
+// at the next tick.
 void fade_step(uint16_t k) {
   Screen256State& s = screen256();
   Palette256 step;
-  for (size_t i = 0; i < step.size(); ++i) step[i] = uint8_t(uint16_t(s.ScreenPalette[i] * k) >> 6);
+  for (size_t i = 0; i < step.size(); i += 8) {
+    // Eight values at once, the even and the odd ones in 16-bit lanes: a value times
+    // k of at most 64 fits its lane, and the shift's bits from the next lane are
+    // masked off.
+    uint64_t eight;
+    std::memcpy(&eight, &s.ScreenPalette[i], 8);
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    const uint64_t even = eight & kLanes, odd = eight >> 8 & kLanes;
+    eight = ((even * k) >> 6 & kLanes) | ((odd * k) >> 6 & kLanes) << 8;
+    std::memcpy(&step[i], &eight, 8);
+  }
   wait_ticks_past(0);
   s.LastTick = ReadTicks256();
   SetDac256(step);
