@@ -202,7 +202,8 @@ DosResult Dos::create(std::string_view name) {
   end_snapshots();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {0, dos_error_of(errno)};
-  return take_handle(fd, false, true, st);
+  const struct stat write_only {};  // never read: what kind of file it is does not matter
+  return take_handle(fd, false, true, write_only);
 }
 
 // The first read, seek or size of a file that may have a copy takes it: one host
