@@ -256,6 +256,7 @@ uint8_t Adapter::read_port(uint16_t port) {
       return crtc_index < crtc.size() ? crtc[crtc_index] : 0;
     case port::kInputStatus1: {
       attr_flip = false;
+      ++status_reads;
       const bool retrace = clock && clock->in_retrace();
       // Bit 0: display disabled (retrace or a horizontal blank), bit 3: vertical retrace.
       const bool hblank = clock && clock->now_ns % 31'778 > 25'400;
@@ -296,11 +297,7 @@ void Adapter::write_other_port(uint16_t port, uint8_t value) {
       dac_write_sub = 0;
       break;
     case port::kDacData:
-      dac[dac_write_index * 3 + dac_write_sub] = value & 0x3F;
-      if (++dac_write_sub == 3) {
-        dac_write_sub = 0;
-        ++dac_write_index;
-      }
+      write_dac_data(&value, 1);
       break;
     case port::kGcIndex:
       gc_index = value & 0x0F;
@@ -317,6 +314,32 @@ void Adapter::write_other_port(uint16_t port, uint8_t value) {
       break;
     default:
       break;
+  }
+}
+
+void Adapter::write_dac_data(const uint8_t* values, uint32_t n) {
+  for (uint32_t i = 0; i < n;) {
+    if (dac_write_sub == 0 && n - i >= 3) {
+      // Whole colours up to the end of the table (the index wraps to 0 after 255).
+      const uint32_t colours = std::min<uint32_t>((n - i) / 3, 256u - dac_write_index);
+      uint8_t* to = &dac[dac_write_index * 3u];
+      uint32_t k = 0;
+      for (; k + 8 <= colours * 3; k += 8) {  // eight at a time, each to 6 bits
+        uint64_t eight;
+        std::memcpy(&eight, values + i + k, 8);
+        eight &= 0x3F3F3F3F3F3F3F3Full;
+        std::memcpy(to + k, &eight, 8);
+      }
+      for (; k < colours * 3; ++k) to[k] = values[i + k] & 0x3F;
+      i += colours * 3;
+      dac_write_index = uint8_t(dac_write_index + colours);  // wraps at 256
+      continue;
+    }
+    dac[dac_write_index * 3 + dac_write_sub] = values[i++] & 0x3F;
+    if (++dac_write_sub == 3) {
+      dac_write_sub = 0;
+      ++dac_write_index;
+    }
   }
 }
 

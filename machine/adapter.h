@@ -65,6 +65,7 @@ struct Adapter {
   std::array<uint8_t, 768> dac{};
 
   const Clock* clock = nullptr;  // for the retrace bit
+  uint64_t status_reads = 0;     // reads of the input status register, which shows it
 
   // As the adapter powers on: all registers and memory zero, the clock kept.
   void reset();
@@ -156,6 +157,8 @@ struct Adapter {
   void load_planar_run(uint16_t off, uint8_t* out, uint32_t n);
   void store_planar_run(uint16_t off, const uint8_t* in, uint32_t n);
   void fill_planar_run(uint16_t off, uint8_t v, uint32_t n);
+  // n bytes to the DAC data port one after the other, as n port writes leave the DAC.
+  void write_dac_data(const uint8_t* values, uint32_t n);
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(planes.data()); }
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(planes.data()); }

@@ -26,6 +26,10 @@ inline uint8_t inp(uint16_t port) {
 inline void outp(uint16_t port, uint8_t v) {
   machine().out(port, v);
 }
+// n bytes to one port, one after the other, as n outp calls would write them.
+inline void outp_run(uint16_t port, const uint8_t* values, uint32_t n) {
+  machine().out_run(port, values, n);
+}
 // A word to a port pair: the low byte (an index) first, then the high byte.
 inline void outpw(uint16_t port, uint16_t v) {
   Machine& m = machine();
@@ -114,8 +118,10 @@ void poll_until(Poll&& poll) {
   Machine& m = machine();
   for (;;) {
     const uint64_t start = m.bus.clock.now_ns, services = m.services();
+    const uint64_t status_reads = m.bus.adapter.status_reads;
     if (poll()) return;
-    if (m.services() == services) m.skip_polls(start);
+    // A poll that did not read the input status register cannot see the retrace.
+    if (m.services() == services) m.skip_polls(start, m.bus.adapter.status_reads != status_reads);
   }
 }
 

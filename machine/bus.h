@@ -175,6 +175,21 @@ class Bus {
   bool quiet_for(uint64_t ns) const {
     return !observed_ && adapter.mode == VideoMode::Ega && clock.now_ns + ns < scheduler.next_ns();
   }
+  // n bytes to one port, one after the other (a string output), each an interrupt
+  // point. When none falls where a service is due and nothing watches, all at once.
+  void out_run(uint16_t port, const uint8_t* values, uint32_t n) {
+    const uint64_t after = clock.now_ns + uint64_t(n) * profile_.io_ns;
+    if (after < scheduler.next_ns() && !observed_) {
+      clock.now_ns = after;
+      if (port == port::kDacData) {
+        adapter.write_dac_data(values, n);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) adapter.write_port(port, values[i]);
+      }
+      return;
+    }
+    for (uint32_t i = 0; i < n; ++i) out(port, values[i]);
+  }
   // Port accesses inside a BIOS service: the service call was the interrupt point and
   // charges their time itself, and the observer sees each of them.
   uint8_t service_in(uint16_t port) {
@@ -208,6 +223,8 @@ class Bus {
     observed_ = bool(observer_);
   }
 
+  // An observer watches: every access must be told to it, one at a time.
+  bool observed() const { return observed_; }
   // Virtual time spent by a service on the bus's behalf, and the rates it goes by.
   void charge(uint64_t ns) { clock.charge(ns); }
   const Profile& profile() const { return profile_; }

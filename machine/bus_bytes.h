@@ -57,6 +57,10 @@ class PlainBytes {
   // counts as read only the ones it took: look, then took(n).
   const uint8_t* look(uint32_t i) const { return run_.bytes + i; }
   void took(uint32_t n) { reads_ += n; }
+  // A loop that works on the bytes in place (a merge that leaves some as they were)
+  // counts as written only the ones it stored: at, then wrote(n).
+  uint8_t* at(uint32_t i) { return run_.bytes + i; }
+  void wrote(uint64_t n) { writes_ += n; }
   static constexpr bool kPlain = true;
 
  private:

@@ -48,12 +48,19 @@ struct Clock {
   }
   // Ticks elapsed since virtual time 0.
   uint64_t ticks_elapsed() const { return ticks_at(now_ns); }
+  // Polling loops ask for both all the time: in the first hours of virtual time the
+  // products fit 64 bits (the tick rate's fraction reduced by 2), and a division by a
+  // constant is a multiplication; later ones divide in 128 bits, with the same result.
   static uint64_t ticks_at(uint64_t t) {
+    if (t <= UINT64_MAX / 596591u) return t * 596591u / (32768ull * 1'000'000'000ull);
     return uint64_t((uint128_t)t * 1193182u / (65536ull * 1'000'000'000ull));
   }
   // Virtual time at which the given number of ticks have elapsed.
   static uint64_t time_of_tick(uint64_t ticks) {
-    return uint64_t(((uint128_t)ticks * 65536ull * 1'000'000'000ull + 1193181u) / 1193182u);
+    constexpr uint64_t kTickNs65536 = 65536ull * 1'000'000'000ull;
+    if (ticks <= (UINT64_MAX - 1193181u) / kTickNs65536)
+      return (ticks * kTickNs65536 + 1193181u) / 1193182u;
+    return uint64_t(((uint128_t)ticks * kTickNs65536 + 1193181u) / 1193182u);
   }
 };
 

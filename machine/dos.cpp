@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "machine/bus_bytes.h"
@@ -70,10 +72,13 @@ OpenFile* Dos::file_of(uint16_t handle) {
   return &*files[handle];
 }
 
-DosResult Dos::take_handle(int fd, bool can_read, bool can_write) {
+DosResult Dos::take_handle(int fd, bool can_read, bool can_write, const struct stat& st) {
   for (uint16_t h = 5; h < files.size(); ++h) {
     if (!files[h]) {
-      files[h] = OpenFile{fd, can_read, can_write};
+      OpenFile& f = files[h].emplace(OpenFile{fd, can_read, can_write});
+      f.regular = S_ISREG(st.st_mode);
+      f.may_snapshot = can_read && f.regular && uint64_t(st.st_size) <= kSnapshotBytes;
+      if (f.may_snapshot) f.opened_size = uint32_t(st.st_size);
       return {h, kDosOk};
     }
   }
@@ -87,15 +92,18 @@ bool Dos::handle_free() const {
   return false;
 }
 
-DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path) {
+namespace {
+
+// A DOS name as the parts of a host path: backslashes are separators, a drive is
+// the host's file system, empty parts are dropped.
+DosResult split_dos_name(std::string_view name, std::vector<std::string>& parts, bool& absolute) {
   std::string dos(name);
   for (char& c : dos)
     if (c == '\\') c = '/';
   if (dos.size() >= 2 && dos[1] == ':') dos.erase(0, 2);  // one drive: the host's file system
   if (dos.empty()) return {0, kFileNotFound};
-  std::vector<std::string> parts;
   size_t start = 0;
-  const bool absolute = dos[0] == '/';
+  absolute = dos[0] == '/';
   while (start <= dos.size()) {
     const size_t slash = dos.find('/', start);
     const size_t end = slash == std::string::npos ? dos.size() : slash;
@@ -104,6 +112,15 @@ DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& 
     start = slash + 1;
   }
   if (parts.empty() || dos.back() == '/') return {0, kPathNotFound};
+  return {};
+}
+
+}  // namespace
+
+DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path) {
+  std::vector<std::string> parts;
+  bool absolute = false;
+  if (auto r = split_dos_name(name, parts, absolute); !r.ok()) return r;
   std::string path = absolute ? "" : ".";
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
@@ -128,7 +145,37 @@ DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& 
   return {};
 }
 
+// A name whose parts all exist as written is the path resolve_dos_name gives, and a
+// successful open of it shows that they do: such a file is opened and checked with
+// two host calls instead of a look-up of each part, a stat and the open. Anything
+// else (a malformed name, an open that fails, no free handle, a bad access code) is
+// left to the whole way, which gives the same result and error it always did.
+std::optional<DosResult> Dos::open_as_written(std::string_view name, uint8_t access) {
+  if (access > kDosReadWrite || !handle_free()) return std::nullopt;
+  std::vector<std::string> parts;
+  bool absolute = false;
+  if (!split_dos_name(name, parts, absolute).ok()) return std::nullopt;
+  std::string path = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) path += (i ? "/" : "") + parts[i];
+  const int flags = access == kDosRead ? O_RDONLY : access == kDosWrite ? O_WRONLY : O_RDWR;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const bool want_write = access != kDosRead;
+  // The checks of the whole way, on the file that is open.
+  if (S_ISDIR(st.st_mode) || (want_write && !(st.st_mode & S_IWUSR))) {
+    ::close(fd);
+    return DosResult{0, kAccessDenied};
+  }
+  return take_handle(fd, access != kDosWrite, want_write, st);
+}
+
 DosResult Dos::open(std::string_view name, uint8_t access) {
+  if (const std::optional<DosResult> r = open_as_written(name, access)) return *r;
   std::string path;
   if (auto r = resolve_dos_name(name, false, path); !r.ok()) return r;
   struct stat st;
@@ -142,7 +189,7 @@ DosResult Dos::open(std::string_view name, uint8_t access) {
   const int flags = access == kDosRead ? O_RDONLY : access == kDosWrite ? O_WRONLY : O_RDWR;
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return {0, dos_error_of(errno)};
-  return take_handle(fd, access != kDosWrite, want_write);
+  return take_handle(fd, access != kDosWrite, want_write, st);
 }
 
 DosResult Dos::create(std::string_view name) {
@@ -152,9 +199,38 @@ DosResult Dos::create(std::string_view name) {
   if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
     return {0, kAccessDenied};
   if (!handle_free()) return {0, kTooManyFiles};
+  end_snapshots();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {0, dos_error_of(errno)};
-  return take_handle(fd, false, true);
+  const struct stat write_only {};  // never read: what kind of file it is does not matter
+  return take_handle(fd, false, true, write_only);
+}
+
+// The first read, seek or size of a file that may have a copy takes it: one host
+// read of the whole file. False when the file has none (then or from the start).
+bool Dos::use_snapshot(OpenFile& f) {
+  if (f.has_snapshot) return true;
+  if (!f.may_snapshot) return false;
+  f.may_snapshot = false;
+  // A byte more than the file had when it was opened: if it has grown since, it is
+  // read directly.
+  const uint32_t want = f.opened_size + 1;
+  std::unique_ptr<uint8_t[]> whole(new uint8_t[want]);  // left unset: the read fills it
+  const ssize_t n = ::pread(f.fd, whole.get(), want, 0);
+  if (n < 0 || uint32_t(n) == want) return false;
+  f.snapshot = std::move(whole);
+  f.snapshot_size = uint32_t(n);
+  f.at = 0;  // nothing has moved the host offset yet
+  return f.has_snapshot = true;
+}
+
+void Dos::end_snapshots() {
+  for (auto& f : files) {
+    if (!f || !f->has_snapshot) continue;
+    ::lseek(f->fd, off_t(f->at), SEEK_SET);
+    f->has_snapshot = false;
+    f->snapshot.reset();
+  }
 }
 
 DosResult Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
@@ -164,6 +240,18 @@ DosResult Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
   // The file's bytes go straight into a buffer of plain memory, through a host
   // buffer anywhere else; the model is charged the same for both.
   uint16_t error = kDosOk;
+  if (use_snapshot(*f)) {
+    const uint64_t left = f->at < f->snapshot_size ? f->snapshot_size - f->at : 0;
+    const uint32_t got = on_bytes(bus_, buffer, count, [&](auto& bytes) {
+      return bytes.write_from(0, count, [&](uint8_t* data, uint32_t n) {
+        const auto put = uint32_t(std::min<uint64_t>(n, left));
+        if (put) std::memcpy(data, f->snapshot.get() + f->at, put);
+        return put;
+      });
+    });
+    f->at += got;
+    return {got, kDosOk};
+  }
   const uint32_t got = on_bytes(bus_, buffer, count, [&](auto& bytes) {
     return bytes.write_from(0, count, [&](uint8_t* data, uint32_t n) {
       uint32_t done = 0;
@@ -176,6 +264,7 @@ DosResult Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
         }
         if (r == 0) break;
         done += uint32_t(r);
+        if (f->regular) break;  // a short read of a regular file is its end
       }
       return done;
     });
@@ -187,6 +276,7 @@ DosResult Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_write) return {0, kAccessDenied};
+  end_snapshots();
   // Straight from a buffer of plain memory, through a host buffer anywhere else.
   return on_bytes(bus_, buffer, count, [&](auto& bytes) {
     return bytes.read_to(0, count, [&](const uint8_t* data, uint32_t n) -> DosResult {
@@ -211,6 +301,13 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (whence > 2) return {0, kInvalidFunction};
+  if (use_snapshot(*f)) {
+    // As lseek: anywhere from the start on, past the end included.
+    const int64_t from = whence == 0 ? 0 : whence == 1 ? int64_t(f->at) : int64_t(f->snapshot_size);
+    if (from + offset < 0) return {0, kSeekError};
+    f->at = uint64_t(from + offset);
+    return {uint32_t(f->at), kDosOk};
+  }
   const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   const off_t pos = ::lseek(f->fd, offset, how);
   if (pos < 0) return {0, kSeekError};
@@ -220,6 +317,7 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
 DosResult Dos::size(uint16_t handle) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
+  if (use_snapshot(*f)) return {f->snapshot_size, kDosOk};
   struct stat st;
   if (fstat(f->fd, &st) != 0) return {0, kAccessDenied};
   return {uint32_t(st.st_size), kDosOk};

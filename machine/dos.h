@@ -10,12 +10,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "machine/bus.h"
 #include "machine/types.h"
+
+struct stat;
 
 namespace pc {
 
@@ -44,7 +47,21 @@ enum : uint8_t { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
 struct OpenFile {
   int fd = -1;
   bool can_read = false, can_write = false;
+  // A regular file of at most kSnapshotBytes, open for reading: its first read, seek or
+  // size reads it whole, and the program's reads, seeks and sizes are answered from
+  // that copy at `at`, the host file's offset left where it was. Any write or create
+  // of the model ends every copy (the host offset set to `at`), and the file is
+  // reached directly from then on.
+  bool may_snapshot = false;
+  bool has_snapshot = false;
+  uint32_t opened_size = 0;
+  std::unique_ptr<uint8_t[]> snapshot{};
+  uint32_t snapshot_size = 0;
+  uint64_t at = 0;
+  // A regular file: a read that comes back short has reached its end.
+  bool regular = false;
 };
+inline constexpr uint32_t kSnapshotBytes = 256 * 1024;
 
 // The host path a DOS name stands for, or the DOS error why there is none.
 DosResult resolve_dos_name(std::string_view name, bool for_create, std::string& host_path);
@@ -76,8 +93,11 @@ class Dos {
 
  private:
   OpenFile* file_of(uint16_t handle);
-  DosResult take_handle(int fd, bool can_read, bool can_write);
+  DosResult take_handle(int fd, bool can_read, bool can_write, const struct stat& st);
   bool handle_free() const;
+  std::optional<DosResult> open_as_written(std::string_view name, uint8_t access);
+  static bool use_snapshot(OpenFile& f);
+  void end_snapshots();
 
   Bus& bus_;
 };

@@ -95,6 +95,7 @@ class Machine {
   void read_block(FarPtr src, uint8_t* out, uint32_t n) { bus.read_block(src, out, n); }
   uint8_t in(uint16_t port) { return bus.in(port); }
   void out(uint16_t port, uint8_t v) { bus.out(port, v); }
+  void out_run(uint16_t port, const uint8_t* values, uint32_t n) { bus.out_run(port, values, n); }
   [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
     bus.out_indexed(index_port, index, v);
   }
@@ -110,7 +111,9 @@ class Machine {
   void interrupt_point() { bus.interrupt_point(); }
   void compute(uint64_t ns) { bus.scheduler.compute(bus.clock, ns); }
   uint64_t services() const { return bus.scheduler.services(); }
-  void skip_polls(uint64_t start_ns) { bus.scheduler.skip_polls(bus.clock, start_ns); }
+  void skip_polls(uint64_t start_ns, bool saw_retrace = true) {
+    bus.scheduler.skip_polls(bus.clock, start_ns, saw_retrace);
+  }
   // Waits for a keystroke the way the BIOS does (int 16h, AH = 00h).
   KeyStroke wait_key();
   // Hands one input event to the model now, as an interrupt point does.

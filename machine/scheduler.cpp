@@ -25,11 +25,11 @@ void Scheduler::compute(Clock& clock, uint64_t ns) {
   }
 }
 
-void Scheduler::skip_polls(Clock& clock, uint64_t start_ns) {
+void Scheduler::skip_polls(Clock& clock, uint64_t start_ns, bool saw_retrace) {
   const uint64_t now = clock.now_ns, poll_ns = now - start_ns;
   if (poll_ns == 0 || now < start_ns) return;
   const uint64_t limit = std::min({next_ns(), Clock::time_of_tick(Clock::ticks_at(start_ns) + 1),
-                                   Clock::retrace_edge_after(start_ns)});
+                                   saw_retrace ? Clock::retrace_edge_after(start_ns) : UINT64_MAX});
   if (limit <= now) return;
   clock.now_ns = now + (limit - now - 1) / poll_ns * poll_ns;
 }

@@ -51,10 +51,11 @@ class Scheduler {
   // Called by a loop that only polls (the tick count, the retrace bit), after a poll
   // that began at start_ns found nothing and was served no interrupt point. Virtual
   // time runs on by as many whole polls of the same length as cannot see a change:
-  // none reaches the next tick, the next edge of the retrace pulse, or the next
-  // interrupt point due. The loop's next poll then finds what polling all the way
-  // would have found, at the same virtual time.
-  void skip_polls(Clock& clock, uint64_t start_ns);
+  // none reaches the next tick, the next edge of the retrace pulse (when the poll
+  // read the register that shows it: saw_retrace), or the next interrupt point due.
+  // The loop's next poll then finds what polling all the way would have found, at
+  // the same virtual time.
+  void skip_polls(Clock& clock, uint64_t start_ns, bool saw_retrace = true);
 
   // The interrupt flag, and whether the mouse event routine is running: input is
   // delivered only when both allow it.

@@ -198,8 +198,15 @@ void VideoBios::set_dac_register(uint8_t index, uint8_t red, uint8_t green, uint
 void VideoBios::set_dac_block(uint8_t first, uint16_t count, FarPtr table) {
   const uint32_t n = std::min<uint32_t>(count, 256u - first);
   bus_.service_out(port::kDacWriteIndex, first);
-  for (uint32_t i = 0; i < n * 3; ++i, table += 1)
-    bus_.service_out(port::kDacData, bus_.read8(table.linear()));
+  // A table in plain memory goes to the DAC at once when no observer waits for each
+  // byte, its reads charged as the byte-by-byte loop charges them.
+  if (const Bus::LinearRun run = bus_.linear_run(table, n * 3); run.bytes && !bus_.observed()) {
+    bus_.adapter.write_dac_data(run.bytes, n * 3);
+    bus_.charge(uint64_t(run.read_ns) * n * 3);
+  } else {
+    for (uint32_t i = 0; i < n * 3; ++i, table += 1)
+      bus_.service_out(port::kDacData, bus_.read8(table.linear()));
+  }
   bus_.charge(uint64_t(bus_.profile().io_ns) * n * 3);
 }
 

@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,7 @@ class PcxReader {
   uint16_t BufferSize = 0;
   uint16_t BufferFill = 0;
   uint16_t BufferPos = 0;
-  pc::FarPtr LineStart;
+  pc::FarPtr TargetStart, LineStart;
   uint16_t Column = 0;
   uint8_t Plane = 0;
   uint16_t Lines = 0;
@@ -77,7 +78,7 @@ class PcxReader {
     const pc::DosResult read = pc::dos_read(PcxFile, Buffer, sizeof(Header));
     BufferFill = checked(read, "OpenPcx") ? uint16_t(read.value) : 0;
     pc::machine().read_block(Buffer, reinterpret_cast<uint8_t*>(&Header), BufferFill);
-    LineStart = Unit::TargetBase();
+    TargetStart = LineStart = Unit::TargetBase();
     Column = 0;
     Plane = 0;
     Lines = 0;
@@ -85,7 +86,7 @@ class PcxReader {
     clip_height_ = Unit::TargetHeight();
     clip_size_ = uint32_t(clip_width_) * clip_height_;
     row_offset_ = 0;
-    line_.assign(std::max<size_t>(clip_width_, Header.BytesPerLine) + 8, 0);
+    line_.assign(std::max<size_t>(clip_width_, Header.BytesPerLine) + kRunRoom, 0);
     StartRow();
     return true;
   }
@@ -108,8 +109,18 @@ class PcxReader {
   // line and go on at column 0 of the next. True when the pass is over: VRes rows
   // are complete, or the file ended inside a code.
   bool DecodeLoad() {
-    const LoadEnd end =
-        pc::on_bytes(Buffer, BufferSize, [&](auto& load) { return DecodeCodes(load); });
+    LoadEnd end;
+    {
+      // The target's bytes where they are plain memory, its writes charged as the pass
+      // ends; anywhere else each stretch goes over the bus.
+      pc::Bus& bus = pc::machine().bus;
+      std::optional<pc::PlainBytes> target;
+      if (const pc::Bus::LinearRun run = bus.linear_run(TargetStart, clip_size_); run.bytes)
+        target.emplace(bus, run);
+      target_ = target ? &*target : nullptr;
+      end = pc::on_bytes(Buffer, BufferSize, [&](auto& load) { return DecodeCodes(load); });
+      target_ = nullptr;
+    }
     if (end != LoadEnd::CountByteLast) return end == LoadEnd::Done;
     // A short load ended the file: the run has no value. Otherwise the next load
     // starts again at the count byte.
@@ -147,6 +158,8 @@ class PcxReader {
   friend struct Pcx256;
 
   enum class LoadEnd { Read, CountByteLast, Done };
+  // The longest run (count byte FFh) and one byte more.
+  static constexpr uint32_t kRunRoom = 64;
 
   // The pass over one load: the codes, where decoding is in them and in the plane line.
   // In plain memory the codes are read from the load's host bytes, and the pass's
@@ -174,9 +187,13 @@ class PcxReader {
     Pass<Bytes> p{load, in, BufferFill, Header.BytesPerLine, line_.data(), BufferPos, Column};
     LoadEnd end = LoadEnd::Read;
     while (p.pos < p.fill) {
+      // Only before a pixel: where the next code is known, the position after it is
+      // predicted, while TakePixels' position waits on the bytes it looks at.
       if constexpr (Bytes::kPlain) {
-        TakePixels(p);
-        if (p.pos == p.fill) break;
+        if (p.in[p.pos] < 0xC0) {
+          TakePixels(p);
+          if (p.pos == p.fill) break;
+        }
       }
       uint8_t RunLeft = 0, Value = 0;
       if (!NextCode(p, RunLeft, Value)) {
@@ -233,15 +250,18 @@ class PcxReader {
   template <class Bytes>
   static bool PutShortRun(Pass<Bytes>& p, uint8_t RunLeft, uint8_t Value) {
     if (p.column + RunLeft >= p.per_line || (kCutter && Value == 0)) return false;
-    if (RunLeft <= 8) {
-      // line_ has room for eight bytes past the plane line's end.
-      const uint64_t eight = Value * 0x0101010101010101ull;
-      std::memcpy(p.line + p.column, &eight, 8);
-    } else {
-      std::memset(p.line + p.column, Value, RunLeft);
-    }
+    FillRun(p.line + p.column, Value);
     p.column += RunLeft;
     return true;
+  }
+
+  // A run is at most 63 bytes: all 64 bytes from its start are set at once, without
+  // a branch on its length. line_ has room for them past the plane line, and the
+  // next codes write over the bytes past the run. (A memset of so few bytes is
+  // inlined as a string store, which is slow to start.)
+  static void FillRun(uint8_t* to, uint8_t Value) {
+    const uint64_t eight = Value * 0x0101010101010101ull;
+    for (uint32_t k = 0; k < kRunRoom; k += 8) std::memcpy(to + k, &eight, 8);
   }
 
   // SplitRun and EndLine: the run, a chunk at a time, each as far as the plane line
@@ -257,7 +277,7 @@ class PcxReader {
         WritePending(p.column);
         pending_from_ = p.column + Chunk;
       } else {
-        std::memset(p.line + p.column, Value, Chunk);
+        FillRun(p.line + p.column, Value);
       }
       p.column += Chunk;
       if (LineEnd) {
@@ -281,9 +301,15 @@ class PcxReader {
   // far as they lie inside the target.
   void WritePending(uint32_t column) {
     const uint32_t end = std::min<uint32_t>(column, visible_);
-    if (pending_from_ < end)
-      pc::machine().write_block(LineStart + uint16_t(pending_from_), &line_[pending_from_],
-                                end - pending_from_);
+    if (pending_from_ < end) {
+      const uint8_t* from = &line_[pending_from_];
+      const uint32_t n = end - pending_from_;
+      // The row lies inside the target's memory, which then does not wrap its segment.
+      if (target_)
+        target_->write(row_offset_ + pending_from_, from, n);
+      else
+        pc::machine().write_block(LineStart + uint16_t(pending_from_), from, n);
+    }
     pending_from_ = column;
   }
 
@@ -300,9 +326,11 @@ class PcxReader {
   uint16_t clip_height_ = 0;
   uint32_t clip_size_ = 0;
   uint32_t row_offset_ = 0;
-  uint16_t visible_ = 0;       // columns of the current row inside the target
-  std::vector<uint8_t> line_;  // the plane line being decoded, 8 bytes past BytesPerLine at least
-  uint32_t pending_from_ = 0;  // first column of line_ not yet in the target
+  uint16_t visible_ = 0;  // columns of the current row inside the target
+  // The plane line being decoded, with kRunRoom bytes past BytesPerLine at least.
+  std::vector<uint8_t> line_;
+  uint32_t pending_from_ = 0;         // first column of line_ not yet in the target
+  pc::PlainBytes* target_ = nullptr;  // the target's bytes during a pass, where plain
 };
 
 // The unit's operations.

@@ -1,7 +1,10 @@
 #include "vga/screen256.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace vga {
 namespace {
@@ -43,11 +46,22 @@ void wait_ticks_past(int32_t ticks) {
   });
 }
 
-// One step of a fade: the palette at k/64 of its brightness, shown at the next tick.
+// One step of a fade: the palette at k/64 of its brightness (k from 1 to 64), shown
+// at the next tick.
 void fade_step(uint16_t k) {
   Screen256State& s = screen256();
   Palette256 step;
-  for (size_t i = 0; i < step.size(); ++i) step[i] = uint8_t(uint16_t(s.ScreenPalette[i] * k) >> 6);
+  for (size_t i = 0; i < step.size(); i += 8) {
+    // Eight values at once, the even and the odd ones in 16-bit lanes: a value times
+    // k of at most 64 fits its lane, and the shift's bits from the next lane are
+    // masked off.
+    uint64_t eight;
+    std::memcpy(&eight, &s.ScreenPalette[i], 8);
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    const uint64_t even = eight & kLanes, odd = eight >> 8 & kLanes;
+    eight = ((even * k) >> 6 & kLanes) | ((odd * k) >> 6 & kLanes) << 8;
+    std::memcpy(&step[i], &eight, 8);
+  }
   wait_ticks_past(0);
   s.LastTick = ReadTicks256();
   SetDac256(step);
@@ -180,6 +194,24 @@ void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const Screen256State& s = screen256();
   const uint32_t W = s.TargetWidth, H = s.TargetHeight;
   pc::on_bytes(s.TargetBase, W * H, [&](auto& target) {
+    if constexpr (std::remove_reference_t<decltype(target)>::kPlain) {
+      // Both ends inside the target: so is every pixel between them, and the line
+      // steps through the target's bytes, each stored and counted as below.
+      if (uint32_t(x1) < W && uint32_t(x2) < W && uint32_t(y1) < H && uint32_t(y2) < H) {
+        uint8_t* p = target.at(uint32_t(y1) * W + uint32_t(x1));
+        const ptrdiff_t row = sy * ptrdiff_t(W);
+        const ptrdiff_t straight = x_major ? sx : row, diagonal = sx + row;
+        *p = colour;
+        for (int i = 0; i < major; ++i) {
+          const bool diagonal_step = d >= 0;
+          p += diagonal_step ? diagonal : straight;
+          d += diagonal_step ? 2 * (minor - major) : 2 * minor;
+          *p = colour;
+        }
+        target.wrote(uint32_t(major) + 1);
+        return;
+      }
+    }
     for (int i = 0; i <= major; ++i) {
       if (uint16_t(x) < W && uint16_t(y) < H) target.write(uint16_t(y) * W + uint16_t(x), colour);
       advance();
@@ -194,7 +226,7 @@ void SetDac256(const Palette256& palette) {
   for (size_t half = 0; half < 2; ++half) {
     pc::poll_until(
         [] { return (pc::inp(pc::port::kInputStatus1) & pc::kStatusVerticalRetrace) != 0; });
-    for (size_t i = half * 384; i < (half + 1) * 384; ++i) pc::outp(pc::port::kDacData, palette[i]);
+    pc::outp_run(pc::port::kDacData, &palette[half * 384], 384);
   }
   pc::sti();
 }

@@ -1,7 +1,9 @@
 #include "vga/sprites256.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "vga/screen256.h"
 
@@ -33,6 +35,44 @@ bool read_length_word(uint16_t handle, uint16_t& length) {
   const pc::DosResult got = pc::dos_read(handle, word.ptr(), 2);
   length = pc::peekw(word.ptr());
   return got.ok() && got.value == 2;
+}
+
+// In plain memory, the rows eight pixels at a time: each target byte takes the
+// sprite's where that is not 0 and keeps its own where it is, which stores what the
+// pixel loop stores; reads and stores are counted as that loop counts them (every
+// sprite byte, the non-zero ones). False, with nothing done, when the two runs
+// overlap and the pixel loop's order matters.
+bool MergeRows(pc::PlainBytes& in, pc::PlainBytes& out, uint32_t w, uint32_t h, uint32_t in_pitch,
+               uint32_t out_pitch, uint32_t in_span, uint32_t out_span) {
+  const uint8_t* const src = in.look(0);
+  uint8_t* const dst = out.at(0);
+  const auto a0 = reinterpret_cast<uintptr_t>(src), b0 = reinterpret_cast<uintptr_t>(dst);
+  if (a0 < b0 + out_span && b0 < a0 + in_span) return false;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  uint64_t stored = 0;
+  for (uint32_t row = 0; row < h; ++row) {
+    const uint8_t* a = src + row * in_pitch;
+    uint8_t* b = dst + row * out_pitch;
+    uint32_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+      uint64_t s, d;
+      std::memcpy(&s, a + i, 8);
+      std::memcpy(&d, b + i, 8);
+      const uint64_t opaque = (((s & kLow7) + kLow7) | s) & kHigh;  // bit 7 of each non-zero byte
+      const uint64_t mask = (opaque >> 7) * 0xFF;
+      d = (s & mask) | (d & ~mask);
+      std::memcpy(b + i, &d, 8);
+      stored += ((opaque >> 7) * 0x0101010101010101ull) >> 56;
+    }
+    for (; i < w; ++i)
+      if (a[i] != 0) {
+        b[i] = a[i];
+        ++stored;
+      }
+  }
+  in.took(h * w);
+  out.wrote(stored);
+  return true;
 }
 
 }  // namespace
@@ -101,6 +141,11 @@ void PutSprite256(pc::FarPtr s, int16_t sx, int16_t sy) {
                  target_span = uint32_t(h - 1) * uint32_t(W) + uint32_t(w);
   // Colour 0 is transparent: the target keeps its pixel there.
   pc::on_bytes(FarByte256(s, from), source_span, to, target_span, [&](auto& in, auto& out) {
+    if constexpr (std::remove_reference_t<decltype(in)>::kPlain) {
+      if (MergeRows(in, out, uint32_t(w), uint32_t(h), uint32_t(w0), uint32_t(W), source_span,
+                    target_span))
+        return;
+    }
     for (int32_t row = 0; row < h; ++row) {
       const uint32_t in_row = uint32_t(row) * uint32_t(w0), out_row = uint32_t(row) * uint32_t(W);
       for (int32_t i = 0; i < w; ++i)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/bus_trace.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -293,6 +296,49 @@ TEST(Dac, PortSequenceAutoAdvancesThroughAllEntries) {
   pc::outp(port::kDacReadIndex, 255);
   EXPECT_EQ(pc::inp(port::kDacData), 1);
   EXPECT_EQ(pc::inp(port::kDacData), 2);
+}
+
+// A run of writes to the data port (outp_run) is the writes one by one: the same
+// registers, virtual time and presentations on the way (a retrace falling inside the
+// run shows the table half written) and, on a watched bus, the same writes seen.
+TEST(Dac, ARunOfDataWritesIsTheWritesOneByOne) {
+  std::vector<uint8_t> values(768);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = uint8_t(i * 7 + 3);
+  struct Outcome {
+    std::array<uint8_t, 768> dac;
+    uint64_t end_ns;
+    std::vector<uint64_t> presented_ns;
+    std::array<pc::Rgb8, 256> shown;
+    std::vector<std::string> seen;
+  };
+  const auto write = [&](bool run, uint64_t start_ns, bool watched) {
+    TestMachine t;
+    t.m.clock.now_ns = start_ns;
+    t.host.frames = true;
+    t.m.attach_host(t.host);
+    std::optional<pc::test::BusTrace> trace;
+    if (watched) trace.emplace();
+    pc::outp(port::kDacWriteIndex, 5);
+    if (run)
+      pc::outp_run(port::kDacData, values.data(), uint32_t(values.size()));
+    else
+      for (uint8_t v : values) pc::outp(port::kDacData, v);
+    pc::outp(port::kDacData, 0x2A);  // where the write index was left
+    return Outcome{t.m.adapter.dac, t.m.clock.now_ns, t.host.presented_ns,
+                   t.host.last_presented.palette,
+                   trace ? trace->ports() : std::vector<std::string>{}};
+  };
+  const uint64_t io = TestMachine().m.profile().io_ns;
+  for (const uint64_t start : {uint64_t(1000), 3 * pc::kFramePeriodNs - 100 * io})
+    for (const bool watched : {false, true}) {
+      const Outcome one = write(false, start, watched), all = write(true, start, watched);
+      EXPECT_EQ(all.dac, one.dac) << start;
+      EXPECT_EQ(all.end_ns, one.end_ns) << start;
+      EXPECT_EQ(all.presented_ns, one.presented_ns) << start;
+      EXPECT_EQ(all.shown, one.shown) << start;
+      EXPECT_EQ(all.seen, one.seen) << start;
+      EXPECT_EQ(one.seen.size(), watched ? 770u : 0u);
+    }
 }
 
 TEST(Retrace, StatusBitFollowsVirtualTime) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "machine/cp866.h"
 #include "machine/services.h"
 #include "tests/support/bus_trace.h"
@@ -74,6 +77,42 @@ TEST(VideoBios, DacBlockLoadFromMemory) {
   r.dx = 0;
   pc::intr(0x10, r);
   for (int i = 0; i < 768; ++i) ASSERT_EQ(t.m.adapter.dac[size_t(i)], i % 64);
+}
+
+// A block load from plain memory that nothing watches goes to the DAC at once: the
+// same registers, write index and virtual time as the port writes a watched bus sees.
+TEST(VideoBios, DacBlockLoadAtOnceAgreesWithThePortWrites) {
+  struct Case {
+    uint8_t first;
+    uint16_t count;
+    pc::FarPtr table;
+  };
+  for (const Case c : {Case{0, 256, {0x3000, 0}}, Case{254, 5, {0x3000, 0}},
+                       Case{7, 1, {0x3000, 0x1234}}, Case{0, 3, {0x3000, 0xFFFE}}}) {
+    std::array<uint8_t, 768> dac[2];
+    uint64_t took[2];
+    for (const bool watched : {false, true}) {
+      TestMachine t;
+      set_video_mode(pc::int10::kModeVga);
+      for (uint16_t i = 0; i < 768; ++i) pc::pokeb(c.table + i, uint8_t(i * 7 + 1));
+      std::optional<pc::test::BusTrace> trace;
+      if (watched) trace.emplace();
+      pc::Regs r;
+      r.ax = pc::ax_of(pc::int10::kPalette, pc::int10::kSetDacBlock);
+      r.bx = c.first;
+      r.cx = c.count;
+      r.es = c.table.seg;
+      r.dx = c.table.off;
+      const uint64_t before = t.m.clock.now_ns;
+      pc::intr(pc::vec::kVideo, r);
+      took[watched] = t.m.clock.now_ns - before;
+      pc::outp(pc::port::kDacData, 0x15);  // where the write index was left
+      dac[watched] = t.m.adapter.dac;
+    }
+    EXPECT_EQ(dac[0], dac[1]) << int(c.first) << " " << c.count;
+    EXPECT_EQ(took[0], took[1]) << int(c.first) << " " << c.count;
+    EXPECT_EQ(dac[0][c.first * 3u + 1], 8) << int(c.first);  // the table's second byte
+  }
 }
 
 // The palette services go through the adapter's ports, so a program that goes on

@@ -50,9 +50,17 @@ TEST_F(Dos, ErrorCodes) {
     uint8_t access;
     uint16_t error;
   };
-  for (Case c : {Case{"missing.pcx", pc::kDosReadWrite, 2},
-                 Case{"nodir\\x.pcx", pc::kDosReadWrite, 3}, Case{"pics", pc::kDosReadWrite, 5},
-                 Case{"ro.dat", pc::kDosReadWrite, 5}, Case{"ro.dat", pc::kDosRead, 0}}) {
+  ::symlink("missing.pcx", "dangling");
+  for (Case c :
+       {Case{"missing.pcx", pc::kDosReadWrite, 2}, Case{"nodir\\x.pcx", pc::kDosReadWrite, 3},
+        Case{"pics", pc::kDosReadWrite, 5}, Case{"ro.dat", pc::kDosReadWrite, 5},
+        Case{"ro.dat", pc::kDosRead, 0},
+        // Names that open as written, and ones that do not.
+        Case{"Pics", pc::kDosRead, 5}, Case{"Pics\\", pc::kDosRead, 3}, Case{"", pc::kDosRead, 2},
+        Case{"C:", pc::kDosRead, 2}, Case{"Pics\\KLUE.PCX", 3, 12},
+        Case{"Pics\\KLUE.PCX\\x", pc::kDosRead, 3}, Case{"dangling", pc::kDosRead, 2},
+        Case{"ro.dat", pc::kDosWrite, 5}, Case{".\\Pics\\..\\Pics\\KLUE.PCX", pc::kDosRead, 0},
+        Case{"PICS\\klue.pcx", pc::kDosRead, 0}}) {
     const pc::DosResult r = pc::dos_open(c.name, c.access);
     EXPECT_EQ(r.error, c.error) << c.name;
     if (r.ok()) pc::dos_close(uint16_t(r.value));
@@ -114,6 +122,44 @@ TEST_F(Dos, ReadSeekSizeWriteIntoModelMemory) {
   std::string back;
   in >> back;
   EXPECT_EQ(back, "789");
+}
+
+// A small file is read whole at its first read, seek or size, a larger one as the
+// program goes: both answer with the same counts, positions and bytes, and a write
+// through another handle is read back through one opened before it.
+TEST_F(Dos, ASmallFileReadWholeAnswersAsTheFileItself) {
+  const pc::FarPtr buf{0x3000, 0};
+  for (const uint32_t size : {10u, pc::kSnapshotBytes + 1}) {
+    std::string bytes(size, ' ');
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = char('a' + i % 26);
+    std::ofstream("f.dat", std::ios::binary) << bytes;
+    const auto h = uint16_t(pc::dos_open("f.dat", pc::kDosRead).value);
+    EXPECT_EQ(pc::dos_seek(h, 3).value, 3u) << size;
+    EXPECT_EQ(pc::dos_read(h, buf, 4).value, 4u) << size;
+    EXPECT_EQ(pc::peekb(buf), 'd') << size;
+    EXPECT_EQ(pc::dos_seek(h, -1, 0).error, pc::kSeekError) << size;
+    EXPECT_EQ(pc::dos_seek(h, -2, 1).value, 5u) << size;  // the failed seek moved nothing
+    EXPECT_EQ(pc::dos_seek(h, -4, 2).value, size - 4) << size;
+    EXPECT_EQ(pc::dos_read(h, buf, 100).value, 4u) << size;
+    EXPECT_EQ(pc::peekb(buf + 3), uint8_t(bytes[size - 1])) << size;
+    EXPECT_EQ(pc::dos_read(h, buf, 100).value, 0u) << size;
+    EXPECT_EQ(pc::dos_seek(h, 5, 2).value, size + 5) << size;
+    EXPECT_EQ(pc::dos_read(h, buf, 100).value, 0u) << size;
+    EXPECT_EQ(pc::dos_size(h).value, size) << size;
+
+    EXPECT_EQ(pc::dos_seek(h, 0).value, 0u);
+    EXPECT_EQ(pc::dos_read(h, buf, 1).value, 1u);
+    const auto w = uint16_t(pc::dos_open("f.dat", pc::kDosReadWrite).value);
+    pc::dos_seek(w, 1);
+    pc::pokeb(buf, 'X');
+    pc::pokeb(buf + 1, 'Y');
+    EXPECT_EQ(pc::dos_write(w, buf, 2).value, 2u);
+    pc::dos_close(w);
+    EXPECT_EQ(pc::dos_read(h, buf + 2, 3).value, 3u) << size;
+    EXPECT_EQ(pc::peekb(buf + 2), 'X') << size;
+    EXPECT_EQ(pc::peekb(buf + 4), 'd') << size;
+    EXPECT_TRUE(pc::dos_close(h).ok());
+  }
 }
 
 TEST_F(Dos, AFullDiskIsAShortWriteNotAnError) {

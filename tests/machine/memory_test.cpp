@@ -248,6 +248,32 @@ uint32_t read_ticks() {
   return uint32_t(hi) << 16 | lo;
 }
 
+// Ticks and their times in 64 bits while the products fit, in 128 bits after: the
+// same values on both sides of the bound, and the ticks the time of a tick gives back.
+TEST(TickCount, TicksAndTheirTimesAgreeOnBothSidesOfThe64BitBound) {
+  using u128 = pc::uint128_t;
+  const auto ticks_at = [](uint64_t t) {
+    return uint64_t(u128(t) * 1193182u / (65536ull * 1'000'000'000ull));
+  };
+  const auto time_of_tick = [](uint64_t k) {
+    return uint64_t((u128(k) * 65536ull * 1'000'000'000ull + 1193181u) / 1193182u);
+  };
+  const uint64_t t_bound = UINT64_MAX / 596591u;
+  const uint64_t k_bound = (UINT64_MAX - 1193181u) / (65536ull * 1'000'000'000ull);
+  for (const uint64_t t :
+       {uint64_t(0), uint64_t(54'925'000), t_bound - 1, t_bound, t_bound + 1, UINT64_MAX})
+    EXPECT_EQ(pc::Clock::ticks_at(t), ticks_at(t)) << t;
+  for (const uint64_t k : {uint64_t(0), uint64_t(1), k_bound - 1, k_bound, k_bound + 1,
+                           uint64_t(pc::kTicksPerDay) * 3}) {
+    EXPECT_EQ(pc::Clock::time_of_tick(k), time_of_tick(k)) << k;
+    if (k > k_bound) continue;
+    EXPECT_EQ(pc::Clock::ticks_at(pc::Clock::time_of_tick(k)), k) << k;
+    if (k > 0) {
+      EXPECT_EQ(pc::Clock::ticks_at(pc::Clock::time_of_tick(k) - 1), k - 1) << k;
+    }
+  }
+}
+
 TEST(TickCount, ReadsAsTheCurrentTickAndReturnsToZeroAtMidnight) {
   pc::MachineConfig s;
   s.ticks = pc::kTicksPerDay - 2;

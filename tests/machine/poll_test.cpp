@@ -28,12 +28,13 @@ struct Outcome {
   int mouse_x;
 };
 
-// Runs `loops` on a fresh machine in mode 13h whose host wants every frame and
-// hands in a key and mouse moves on the way; each poll either runs or is skipped.
-Outcome run(bool skipping,
+// Runs `loops` on a fresh machine in mode 13h whose host wants every frame (or,
+// headless, none) and hands in a key and mouse moves on the way; each poll either
+// runs or is skipped.
+Outcome run(bool skipping, bool frames,
             const std::function<void(const std::function<void(std::function<bool()>)>&)>& loops) {
   TestMachine t;
-  t.host.frames = true;
+  t.host.frames = frames;
   set_video_mode(0x13);
   pc::KeyStroke key{'a', 0x1E};
   std::vector<pc::ScriptEvent> script(3);
@@ -84,16 +85,25 @@ TEST(PollUntil, EndsWhereEveryPollWouldHaveEndedAndServesTheSameOnTheWay) {
       wait([] { return in_retrace(); });
     }
   };
-  for (const Loops& loops : {ticks, retraces}) {
-    const Outcome every = run(false, loops), skipped = run(true, loops);
-    EXPECT_EQ(skipped.end_ns, every.end_ns);
-    EXPECT_EQ(skipped.event_routine_ns, every.event_routine_ns);
-    EXPECT_EQ(skipped.event_routine_ns.size(), 2u);
-    EXPECT_EQ(skipped.presented_ns, every.presented_ns);
-    EXPECT_EQ(skipped.keys, 1u);
-    EXPECT_EQ(skipped.mouse_x, every.mouse_x);
-    EXPECT_GT(every.end_ns, 250'000'000u) << "the loops outlast the script";
-  }
+  // The retrace bit is read only once the tick has come: the polls before it skip
+  // past retrace edges, the ones after it stop at them.
+  const Loops tick_then_retrace = [](const Wait& wait) {
+    for (int n = 0; n < 6; ++n) {
+      const uint32_t start = read_ticks();
+      wait([&] { return read_ticks() != start && in_retrace(); });
+    }
+  };
+  for (const bool frames : {true, false})
+    for (const Loops& loops : {ticks, retraces, tick_then_retrace}) {
+      const Outcome every = run(false, frames, loops), skipped = run(true, frames, loops);
+      EXPECT_EQ(skipped.end_ns, every.end_ns);
+      EXPECT_EQ(skipped.event_routine_ns, every.event_routine_ns);
+      EXPECT_EQ(skipped.event_routine_ns.size(), 2u);
+      EXPECT_EQ(skipped.presented_ns, every.presented_ns);
+      EXPECT_EQ(skipped.keys, 1u);
+      EXPECT_EQ(skipped.mouse_x, every.mouse_x);
+      EXPECT_GT(every.end_ns, 250'000'000u) << "the loops outlast the script";
+    }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
+#include "tests/support/bus_trace.h"
 #include "tests/vga/screen_fixture.h"
 
 namespace {
@@ -257,6 +259,30 @@ TEST(Line256, DrawsTheBresenhamPixels) {
     Screen s;
     vga::Line256(int16_t(c.x1), int16_t(c.y1), int16_t(c.x2), int16_t(c.y2), 5);
     EXPECT_EQ(pixels_of(s, 5), c.want) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
+}
+
+// A line with both ends inside the target is stored through a pointer that steps
+// with it: the same pixels and virtual time as on a watched bus, byte by byte.
+TEST(Line256, InsideTheTargetAgreesWithTheBytePath) {
+  struct Ends {
+    int16_t x1, y1, x2, y2;
+  };
+  for (const Ends e : {Ends{0, 0, 319, 199}, Ends{319, 0, 0, 199}, Ends{5, 190, 17, 3},
+                       Ends{300, 100, 12, 99}, Ends{9, 9, 9, 9}, Ends{0, 199, 319, 199}}) {
+    std::vector<uint8_t> screens[2];
+    uint64_t took[2];
+    for (const bool watched : {false, true}) {
+      Screen s;
+      std::optional<pc::test::BusTrace> trace;
+      if (watched) trace.emplace();
+      const uint64_t start = s.m().clock.now_ns;
+      vga::Line256(e.x1, e.y1, e.x2, e.y2, 9);
+      took[watched] = s.m().clock.now_ns - start;
+      screens[watched] = s.screen_bytes();
+    }
+    EXPECT_EQ(screens[0], screens[1]) << e.x1 << "," << e.y1 << " - " << e.x2 << "," << e.y2;
+    EXPECT_EQ(took[0], took[1]) << e.x1 << "," << e.y1 << " - " << e.x2 << "," << e.y2;
   }
 }
 

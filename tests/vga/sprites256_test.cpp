@@ -173,6 +173,36 @@ TEST(PutSprite256, AndLine256OnAWatchedBusShowEveryPixelAndCostTheSame) {
   EXPECT_EQ(watched.video, stores);
 }
 
+// Drawn eight pixels at a time in plain memory: the same pixels and virtual time as
+// the byte-by-byte path of a watched bus, wherever the sprite is cut.
+TEST(PutSprite256, EightPixelsAtATimeAgreeWithTheBytePath) {
+  const Sprite s =
+      make_sprite(19, 6, [](int x, int y) { return (x * y + x) % 5 == 0 ? 0 : 40 + x; });
+  struct Place {
+    int x, y;
+  };
+  for (const Place at : {Place{3, 7}, Place{-5, 196}, Place{306, -2}, Place{-18, 0}}) {
+    Bytes screens[2];
+    uint64_t took[2];
+    for (const bool watched : {false, true}) {
+      Screen screen;
+      fill_background(screen);
+      const pc::FarPtr p = place(s);
+      std::optional<pc::test::BusTrace> trace;
+      if (watched) trace.emplace();
+      const uint64_t start = screen.m().clock.now_ns;
+      vga::PutSprite256(p, int16_t(at.x), int16_t(at.y));
+      took[watched] = screen.m().clock.now_ns - start;
+      screens[watched] = screen.screen_bytes();
+    }
+    Screen background;
+    fill_background(background);
+    EXPECT_EQ(screens[0], drawn(background.screen_bytes(), 320, 200, s, at.x, at.y)) << at.x;
+    EXPECT_EQ(screens[0], screens[1]) << at.x << "," << at.y;
+    EXPECT_EQ(took[0], took[1]) << at.x << "," << at.y;
+  }
+}
+
 // A record of a program's own whose sides are at the 16-bit limit, drawn at the
 // corners of the 16-bit range onto a target one pixel wide and 65528 tall: whatever
 // pixels it reads, it writes none outside the target.
