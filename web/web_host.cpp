@@ -18,8 +18,10 @@ namespace {
 // The page's side of the host (src/run.js), reached through the module's `a000`.
 // The RGBA picture at `rgba` (in the module's memory, where it stays until the next
 // call) has changed in rows top to bottom - 1; the page draws it at its next frame.
-EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int top, int bottom),
-      { Module.a000.draw(() = > HEAPU8, rgba, width, height, top, bottom); });
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int top, int bottom), {
+  Module.a000.draw(
+      function() { return HEAPU8; }, rgba, width, height, top, bottom);
+});
 // Draws the picture now, before its memory goes.
 EM_JS(void, page_flush, (), { Module.a000.flush(); });
 EM_JS(char*, page_poll, (), {
@@ -36,12 +38,16 @@ EM_JS(void, page_file_written, (const char* path),
 // passed: one turn for the whole wait, whatever its length.
 EM_ASYNC_JS(void, page_wait_input, (int ms), { await Module.a000.inputOrTimeout(ms); });
 
+// Gives the browser its turn for `ms` (0: a turn and no more), or until it has drawn
+// the frame presented, whichever is nearer.
+EM_ASYNC_JS(void, page_sleep, (int ms), { await Module.a000.sleep(ms); });
+
 // The browser's clock, and a sleep that gives the browser its turn (whole
-// milliseconds; 0 is a turn and no more).
+// milliseconds).
 class BrowserTime final : public RealTime {
  public:
   uint64_t now_ns() override { return uint64_t(emscripten_get_now() * 1e6); }
-  void sleep_ns(uint64_t ns) override { emscripten_sleep(unsigned(ns / 1'000'000)); }
+  void sleep_ns(uint64_t ns) override { page_sleep(int(ns / 1'000'000)); }
 };
 
 BrowserTime g_browser_time;

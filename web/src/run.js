@@ -29,6 +29,7 @@ class CanvasHost {
     this.frame = null; // the frame presented and not yet drawn
     this.drawing = 0; // its animation frame request
     this.wake = null; // ends the module's wait for input
+    this.drawn = null; // ends the module's sleep once the frame is drawn
   }
 
   // The module's RGBA picture at `rgba` in its memory (heap() gives that memory, which
@@ -59,6 +60,7 @@ class CanvasHost {
     const pixels = new Uint8ClampedArray(f.heap().buffer, f.rgba, f.width * f.height * 4);
     const image = new ImageData(pixels, f.width, f.height);
     this.context.putImageData(image, 0, 0, 0, f.top, f.width, f.bottom - f.top);
+    this.drawn?.();
   }
 
   poll() {
@@ -66,6 +68,34 @@ class CanvasHost {
     const text = this.lines.join('\n');
     this.lines = [];
     return text;
+  }
+
+  // The module's sleep: resolves after `ms`. While a presented frame waits to be drawn,
+  // it resolves as that frame is drawn, unless `ms` ends more than a frame later: the
+  // page wakes once a drawn frame rather than once a drawn frame and once a retrace. A
+  // hidden page draws nothing, and the time ends the sleep then.
+  sleep(ms) {
+    return new Promise((resolve) => {
+      const end = performance.now() + ms;
+      let timer = 0;
+      const done = () => {
+        clearTimeout(timer);
+        this.drawn = null;
+        resolve();
+      };
+      if (!this.drawing || ms === 0) {
+        timer = setTimeout(done, ms);
+        return;
+      }
+      timer = setTimeout(done, Math.max(ms, 100));
+      this.drawn = () => {
+        const left = end - performance.now();
+        if (left < 17) return done();
+        this.drawn = null;
+        clearTimeout(timer);
+        timer = setTimeout(done, left);
+      };
+    });
   }
 
   // Resolves when there is input to poll or after `ms`, whichever is first.
