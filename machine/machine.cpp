@@ -50,7 +50,8 @@ Machine::Machine(const MachineConfig& config)
 Machine::~Machine() = default;
 
 void Machine::power_on() {
-  adapter.set_mode(VideoMode::Text);
+  // The planes are zero, new or reset: not written, they cost no pages.
+  adapter.set_mode(VideoMode::Text, /*clear=*/false);
   uint8_t* ram = bus.ram();
   ram[bda::linear(bda::kVideoMode)] = int10::kModeText80;
   ram[bda::linear(bda::kColumns)] = 80;
