@@ -246,7 +246,8 @@ void Machine::shut_down() {
   // The driver stops calling into the program, and the screen returns to text.
   mouse.drop_event_routine();
   if (adapter.mode != VideoMode::Text) video_bios.set_mode(int10::kModeText80);
-  host_side_.host->end_of_run(shown_screen(), clock.now_ns);
+  Host& host = *host_side_.host;
+  host.end_of_run(host.wants_end_screen() ? shown_screen() : ShownScreen{}, clock.now_ns);
   dos.close_all();
   flush_stdout();
 }

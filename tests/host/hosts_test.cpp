@@ -150,6 +150,13 @@ TEST(HeadlessHost, WithoutARecordingWantsNoFrames) {
   EXPECT_EQ(host.next_input_ns(), UINT64_MAX);
 }
 
+// Headless, the last screen is built only for a recording to take.
+TEST(HeadlessHost, WantsTheEndScreenOnlyForARecording) {
+  Log log;
+  EXPECT_FALSE(pc::HeadlessHost().wants_end_screen());
+  EXPECT_TRUE(pc::HeadlessHost({}, std::make_unique<FakeRecorder>(log)).wants_end_screen());
+}
+
 TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
   Log log;
   FakeTime time;

@@ -23,7 +23,7 @@ async function moduleFactory(name) {
 class CanvasHost {
   constructor(canvas, onFile) {
     this.canvas = canvas;
-    this.context = canvas.getContext('2d');
+    this.context = canvas.getContext('2d', { alpha: false });
     this.lines = [];
     this.onFile = onFile;
     this.frame = null; // the frame presented and not yet drawn
