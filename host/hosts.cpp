@@ -67,14 +67,19 @@ void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool change
   if (changed) {
     pacer_.before_frame(now_ns);
     window_->present(screen);
-  } else {
-    window_->refresh();
+    window_->poll(polled_);
+    pacer_.retrace(now_ns);
+    return;
   }
+  uint64_t lead_ns = pacer_.retrace(now_ns, false);
+  // Nothing new to show, and real time has not reached this retrace: the window is
+  // looked at where the lead is waited out.
+  if (pacer_.running_ahead()) return;
+  window_->refresh();
   window_->poll(polled_);
-  uint64_t lead_ns = pacer_.retrace(now_ns, changed);
   if (lead_ns == 0) return;
-  // Nothing new to show: the lead is waited out unless input comes first, which is
-  // then taken at this retrace.
+  // The lead is waited out unless input comes first, which is then taken at this
+  // retrace.
   const uint64_t end = pacer_.real_now_ns() + lead_ns;
   while (polled_.empty()) {
     window_->wait(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(lead_ns)),

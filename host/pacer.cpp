@@ -35,6 +35,7 @@ void Pacer::before_frame(uint64_t virtual_ns) {
 
 uint64_t Pacer::retrace(uint64_t virtual_ns, bool changed) {
   const uint64_t now = clock_->now_ns();
+  running_ahead_ = false;
   if (!started_) {
     started_ = true;
     start_real_ns_ = now;
@@ -50,6 +51,7 @@ uint64_t Pacer::retrace(uint64_t virtual_ns, bool changed) {
         return 0;
       }
       if (uint64_t(lead) >= options_.longest_lead_ns) return uint64_t(lead);
+      running_ahead_ = true;
     }
     if (lead < -kStallNs) {
       start_real_ns_ = now;

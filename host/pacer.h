@@ -66,6 +66,9 @@ class Pacer {
   uint64_t retrace(uint64_t virtual_ns, bool changed = true);
   // The host waited (the lead that retrace returned, or less).
   void waited() { last_sleep_ns_ = clock_->now_ns(); }
+  // The last retrace showed nothing new and was let run ahead of real time, short of
+  // the longest lead.
+  bool running_ahead() const { return running_ahead_; }
   // A key wait runs on to the next retrace.
   void idle();
 
@@ -91,6 +94,7 @@ class Pacer {
   uint64_t start_real_ns_ = 0;     // real time when counting (re)started
   uint64_t start_virtual_ns_ = 0;  // virtual time then
   uint64_t last_sleep_ns_ = 0;     // real time the host last slept
+  bool running_ahead_ = false;
 };
 
 }  // namespace pc

@@ -237,8 +237,12 @@ TEST(Pacer, UnchangedRetracesRunAheadUpToTheLongestLead) {
   pc::Pacer pacer(time, /*full_speed=*/false, {.longest_lead_ns = 50 * kMs});
   pacer.retrace(0);
   const uint64_t frame = pc::kFramePeriodNs;
-  for (uint64_t n = 1; n <= 3; ++n) EXPECT_EQ(pacer.retrace(n * frame, false), 0u) << n;
+  for (uint64_t n = 1; n <= 3; ++n) {
+    EXPECT_EQ(pacer.retrace(n * frame, false), 0u) << n;
+    EXPECT_TRUE(pacer.running_ahead()) << n;
+  }
   EXPECT_EQ(pacer.retrace(4 * frame, false), 4 * frame);  // the lead to wait out
+  EXPECT_FALSE(pacer.running_ahead());
   EXPECT_TRUE(time.slept.empty());
   time.now += 4 * frame;
   pacer.waited();
@@ -248,6 +252,7 @@ TEST(Pacer, UnchangedRetracesRunAheadUpToTheLongestLead) {
   pacer.before_frame(7 * frame);
   EXPECT_EQ(time.slept, (std::vector<uint64_t>{2 * frame - kMs}));
   EXPECT_EQ(pacer.retrace(7 * frame), 0u);
+  EXPECT_FALSE(pacer.running_ahead());
   EXPECT_EQ(time.slept.back(), frame);
   pacer.before_frame(8 * frame);  // a lead of one frame: shown at once
   EXPECT_EQ(time.slept.size(), 2u);
