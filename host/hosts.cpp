@@ -64,12 +64,32 @@ WindowHost::WindowHost(std::unique_ptr<Window> window, Pacer pacer, ScriptPlayer
 
 void WindowHost::present(const ShownScreen& screen, uint64_t now_ns, bool changed) {
   HeadlessHost::present(screen, now_ns, changed);
-  if (changed)
+  if (changed) {
+    pacer_.before_frame(now_ns);
     window_->present(screen);
-  else
-    window_->refresh();
+    window_->poll(polled_);
+    pacer_.retrace(now_ns);
+    return;
+  }
+  uint64_t lead_ns = pacer_.retrace(now_ns, false);
+  // Nothing new to show, and real time has not reached this retrace: the window is
+  // looked at where the lead is waited out.
+  if (pacer_.running_ahead()) return;
+  window_->refresh();
   window_->poll(polled_);
-  pacer_.retrace(now_ns);
+  if (lead_ns == 0) return;
+  // The lead is waited out unless input comes first, which is then taken at this
+  // retrace.
+  const uint64_t end = pacer_.real_now_ns() + lead_ns;
+  while (polled_.empty()) {
+    window_->wait(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(lead_ns)),
+                  polled_);
+    window_->refresh();
+    const uint64_t now = pacer_.real_now_ns();
+    if (now >= end) break;
+    lead_ns = end - now;
+  }
+  pacer_.waited();
 }
 
 void WindowHost::take_own_input(std::vector<InputEvent>& out) {
@@ -82,18 +102,17 @@ void WindowHost::idle() {
 }
 
 uint64_t WindowHost::idle_until(uint64_t now_ns, uint64_t until_ns) {
-  // A signal does not end the window's wait: the machine gets its turn (to see Ctrl+C)
-  // a few times a second. Woken, it runs on to the retrace just passed, which has no
-  // need to be slept up to.
-  constexpr uint64_t kSliceNs = 250'000'000;
+  // The machine gets its turn (to see Ctrl+C) every slice of the wait at least.
+  // Woken, it runs on to the retrace just passed, which has no need to be slept up to.
+  const uint64_t slice_ns = pacer_.longest_idle_ns();
   const uint64_t start = pacer_.real_now_ns();
   for (;;) {
     const uint64_t now = pacer_.real_now_ns();
     const uint64_t v = pacer_.virtual_at(now, start, now_ns);
     if (v >= until_ns) return until_ns;
-    if (!polled_.empty() || now - start >= kSliceNs)
+    if (!polled_.empty() || now - start >= slice_ns)
       return std::clamp(v - v % kFramePeriodNs, now_ns, until_ns);
-    const uint64_t wait_ns = std::min(until_ns - v, kSliceNs - (now - start));
+    const uint64_t wait_ns = std::min(until_ns - v, slice_ns - (now - start));
     window_->wait(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(wait_ns)),
                   polled_);
     window_->refresh();

@@ -5,7 +5,9 @@
 // files.
 //
 // Headless, nothing sleeps and a run repeats exactly. A showing host presents every
-// retrace and keeps virtual time in step with real time (Pacer).
+// retrace and keeps virtual time in step with real time (Pacer); over retraces that
+// show nothing new it lets virtual time run ahead up to 100 ms and then waits in the
+// window's wait for input, which input ends (taken at the retrace it ends at).
 // A key wait with nothing to show sleeps in the window's wait for input, until the
 // input script's next line is due (at full speed: as much later in real time as it is
 // in virtual time), and wakes four times a second so that Ctrl+C ends it.
@@ -39,6 +41,8 @@ class HeadlessHost : public Host {
   void snapshot(const std::string& path, const ShownScreen& screen) override;
   void check_screen(uint64_t check, const ShownScreen& screen) override;
   void end_of_run(const ShownScreen& screen, uint64_t now_ns) override;
+  // Only a recording takes the last screen.
+  bool wants_end_screen() const override { return recorder_ != nullptr; }
 
  protected:
   // Input of the host's own, taken after the script's lines.

@@ -27,27 +27,39 @@ void SteadyTime::sleep_ns(uint64_t ns) {
 Pacer::Pacer(RealTime& clock, bool full_speed, PacerOptions options)
     : clock_(&clock), full_speed_(full_speed), options_(options) {}
 
-void Pacer::retrace(uint64_t virtual_ns) {
+void Pacer::before_frame(uint64_t virtual_ns) {
+  if (!started_ || full_speed_) return;
+  const int64_t beyond = ahead(virtual_ns, clock_->now_ns()) - int64_t(kFramePeriodNs);
+  if (beyond > 0 && uint64_t(beyond) >= options_.shortest_sleep_ns) sleep(uint64_t(beyond));
+}
+
+uint64_t Pacer::retrace(uint64_t virtual_ns, bool changed) {
   const uint64_t now = clock_->now_ns();
+  running_ahead_ = false;
   if (!started_) {
     started_ = true;
     start_real_ns_ = now;
     start_virtual_ns_ = virtual_ns;
     last_sleep_ns_ = now;
-    return;
+    return 0;
   }
   if (!full_speed_) {
-    const int64_t ahead = int64_t(virtual_ns - start_virtual_ns_) - int64_t(now - start_real_ns_);
-    if (ahead > 0 && uint64_t(ahead) >= options_.shortest_sleep_ns) {
-      sleep(uint64_t(ahead));
-      return;
+    const int64_t lead = ahead(virtual_ns, now);
+    if (lead > 0 && uint64_t(lead) >= options_.shortest_sleep_ns) {
+      if (changed) {
+        sleep(uint64_t(lead));
+        return 0;
+      }
+      if (uint64_t(lead) >= options_.longest_lead_ns) return uint64_t(lead);
+      running_ahead_ = true;
     }
-    if (ahead < -kStallNs) {
+    if (lead < -kStallNs) {
       start_real_ns_ = now;
       start_virtual_ns_ = virtual_ns;
     }
   }
   if (options_.longest_awake_ns && now - last_sleep_ns_ >= options_.longest_awake_ns) sleep(0);
+  return 0;
 }
 
 void Pacer::idle() {

@@ -194,15 +194,18 @@ const ModeRegisters& registers_of(VideoMode m) {
 
 void Adapter::reset() {
   const Clock* const kept = clock;
+  ZeroedArray<uint32_t, 65536> kept_planes = std::move(planes);
+  kept_planes.fill(0);
   std::destroy_at(this);
   std::construct_at(this);
+  planes = std::move(kept_planes);
   clock = kept;
 }
 
 void Adapter::set_mode(VideoMode m, bool clear) {
   const ModeRegisters& regs = registers_of(m);
   mode = m;
-  if (clear) std::memset(planes.data(), 0, sizeof planes);
+  if (clear) planes.fill(0);
   latches = 0;
   seq = regs.seq;
   gc.reg = regs.gc;

@@ -17,6 +17,7 @@
 #include "machine/clock.h"
 #include "machine/screen.h"
 #include "machine/vga_regs.h"
+#include "machine/zeroed_array.h"
 
 namespace pc {
 
@@ -45,8 +46,8 @@ uint32_t planar_write_value(const GraphicsController& gc, uint32_t latches, uint
 struct Adapter {
   VideoMode mode = VideoMode::Text;
   // Byte p of word a is plane p at address a. In mode 13h the same storage, seen
-  // as bytes, is the linear frame buffer.
-  std::array<uint32_t, 65536> planes{};
+  // as bytes, is the linear frame buffer. Zero until first written.
+  ZeroedArray<uint32_t, 65536> planes;
   uint32_t latches = 0;
 
   uint8_t seq_index = 0;

@@ -66,8 +66,12 @@ class Host {
   // The screen shown where the host's input asked for it (InputEvent::ScreenCheck, by
   // the host's number): a host that asks for none is told none.
   virtual void check_screen(uint64_t /*check*/, const ShownScreen& /*screen*/) {}
-  // The run ended at now_ns with this screen shown (text mode, after the program).
+  // The run ended at now_ns with this screen shown (text mode, after the program), or
+  // an empty screen for a host that has no use for it.
   virtual void end_of_run(const ShownScreen& screen, uint64_t now_ns) = 0;
+  // Whether end_of_run looks at the screen: building the text screen costs a headless
+  // start that needs none a quarter of a megabyte of fresh pages.
+  virtual bool wants_end_screen() const { return true; }
 };
 
 }  // namespace pc

@@ -50,7 +50,8 @@ Machine::Machine(const MachineConfig& config)
 Machine::~Machine() = default;
 
 void Machine::power_on() {
-  adapter.set_mode(VideoMode::Text);
+  // The planes are zero, new or reset: not written, they cost no pages.
+  adapter.set_mode(VideoMode::Text, /*clear=*/false);
   uint8_t* ram = bus.ram();
   ram[bda::linear(bda::kVideoMode)] = int10::kModeText80;
   ram[bda::linear(bda::kColumns)] = 80;
@@ -245,7 +246,8 @@ void Machine::shut_down() {
   // The driver stops calling into the program, and the screen returns to text.
   mouse.drop_event_routine();
   if (adapter.mode != VideoMode::Text) video_bios.set_mode(int10::kModeText80);
-  host_side_.host->end_of_run(shown_screen(), clock.now_ns);
+  Host& host = *host_side_.host;
+  host.end_of_run(host.wants_end_screen() ? shown_screen() : ShownScreen{}, clock.now_ns);
   dos.close_all();
   flush_stdout();
 }

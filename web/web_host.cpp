@@ -2,8 +2,11 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "web/page_input.h"
@@ -13,8 +16,14 @@ namespace pc {
 namespace {
 
 // The page's side of the host (src/run.js), reached through the module's `a000`.
-EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
-      { Module.a000.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The RGBA picture at `rgba` (in the module's memory, where it stays until the next
+// call) has changed in rows top to bottom - 1; the page draws it at its next frame.
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int top, int bottom), {
+  Module.a000.draw(
+      function() { return HEAPU8; }, rgba, width, height, top, bottom);
+});
+// Draws the picture now, before its memory goes.
+EM_JS(void, page_flush, (), { Module.a000.flush(); });
 EM_JS(char*, page_poll, (), {
   const text = Module.a000.poll();
   if (!text) return 0;
@@ -25,36 +34,68 @@ EM_JS(char*, page_poll, (), {
 });
 EM_JS(void, page_file_written, (const char* path),
       { Module.a000.fileWritten(UTF8ToString(path)); });
+// Gives the browser its turn until the page has input for the module or `ms` have
+// passed: one turn for the whole wait, whatever its length.
+EM_ASYNC_JS(void, page_wait_input, (int ms), { await Module.a000.inputOrTimeout(ms); });
+
+// Gives the browser its turn for `ms` (0: a turn and no more), or until it has drawn
+// the frame presented, whichever is nearer.
+EM_ASYNC_JS(void, page_sleep, (int ms), { await Module.a000.sleep(ms); });
 
 // The browser's clock, and a sleep that gives the browser its turn (whole
-// milliseconds; 0 is a turn and no more).
+// milliseconds).
 class BrowserTime final : public RealTime {
  public:
   uint64_t now_ns() override { return uint64_t(emscripten_get_now() * 1e6); }
-  void sleep_ns(uint64_t ns) override { emscripten_sleep(unsigned(ns / 1'000'000)); }
+  void sleep_ns(uint64_t ns) override { page_sleep(int(ns / 1'000'000)); }
 };
 
 BrowserTime g_browser_time;
 
-// The browser gets its turn at least this often, whatever the program does.
-constexpr PacerOptions kPageTurns{.shortest_sleep_ns = 1'000'000, .longest_awake_ns = 50'000'000};
+// The browser gets its turn at least this often, whatever the program does. The page's
+// Stop is input, which ends a key wait's sleep: the wait needs no slices of its own.
+constexpr PacerOptions kPageTurns{.shortest_sleep_ns = 1'000'000,
+                                  .longest_awake_ns = 50'000'000,
+                                  .longest_idle_ns = 60'000'000'000};
 
-// The page's canvas as the host's window.
+// The page's canvas as the host's window. Only the rows that changed since the last
+// screen are turned into RGBA and drawn again.
 class PageCanvas final : public Window {
  public:
+  ~PageCanvas() override { page_flush(); }
+
   void present(const ShownScreen& screen) override {
     if (std::optional<std::string> fault = screen_fault(screen))
       throw HostError("page: cannot show " + *fault);
-    rgba_.resize(screen.pixels.size() * 4);
-    uint8_t* out = rgba_.data();
-    for (uint8_t index : screen.pixels) {
-      const Rgb8 c = screen.palette[index];
-      *out++ = c.r;
-      *out++ = c.g;
-      *out++ = c.b;
-      *out++ = 255;
+    const auto width = size_t(screen.width), height = size_t(screen.height);
+    const bool whole =
+        screen.width != width_ || screen.height != height_ || screen.palette != palette_;
+    if (whole) {
+      width_ = screen.width;
+      height_ = screen.height;
+      palette_ = screen.palette;
+      for (size_t i = 0; i < colours_.size(); ++i) {
+        const Rgb8 c = palette_[i];
+        const uint8_t bytes[4] = {c.r, c.g, c.b, 255};
+        std::memcpy(&colours_[i], bytes, 4);
+      }
+      shown_.resize(screen.pixels.size());
+      rgba_.resize(screen.pixels.size());
     }
-    page_draw(rgba_.data(), screen.width, screen.height);
+    size_t top = height, bottom = 0;
+    for (size_t y = 0; y < height; ++y) {
+      const uint8_t* row = screen.pixels.data() + y * width;
+      uint8_t* kept = shown_.data() + y * width;
+      if (!whole && std::equal(row, row + width, kept)) continue;
+      std::copy(row, row + width, kept);
+      uint32_t* out = rgba_.data() + y * width;
+      for (size_t x = 0; x < width; ++x) out[x] = colours_[row[x]];
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+    if (top < bottom)
+      page_draw(reinterpret_cast<const uint8_t*>(rgba_.data()), width_, height_, int(top),
+                int(bottom));
   }
   // The canvas keeps what was drawn into it.
   void refresh() override {}
@@ -69,20 +110,22 @@ class PageCanvas final : public Window {
     }
     std::free(text);
   }
-  // The browser's turns, a frame apart at most, until the page has input or the time
-  // is up: a waiting program leaves the tab idle in between.
+  // The browser's turn until the page has input or the time is up: a waiting program
+  // leaves the tab idle in between.
   void wait(std::chrono::milliseconds timeout, std::vector<InputEvent>& out) override {
-    constexpr std::chrono::milliseconds kTurn(16);
     const size_t before = out.size();
-    for (std::chrono::milliseconds left = timeout;; left -= kTurn) {
-      poll(out);
-      if (out.size() > before || left <= std::chrono::milliseconds(0)) return;
-      emscripten_sleep(unsigned(std::min(left, kTurn).count()));
-    }
+    poll(out);
+    if (out.size() > before || timeout.count() <= 0) return;
+    page_wait_input(int(timeout.count()));
+    poll(out);
   }
 
  private:
-  std::vector<uint8_t> rgba_;
+  int width_ = 0, height_ = 0;
+  std::array<Rgb8, 256> palette_{};
+  std::array<uint32_t, 256> colours_{};  // the palette as RGBA pixels
+  std::vector<uint8_t> shown_;           // the colour numbers drawn
+  std::vector<uint32_t> rgba_;           // and their colours
 };
 
 }  // namespace

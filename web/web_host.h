@@ -24,6 +24,7 @@ class WebHost final : public WindowHost {
   void snapshot(const std::string& path, const ShownScreen& screen) override;
   // The canvas keeps the last screen after the run.
   void end_of_run(const ShownScreen& screen, uint64_t now_ns) override;
+  bool wants_end_screen() const override { return true; }
 };
 
 }  // namespace pc

@@ -7,7 +7,9 @@
   - a cutter waiting for a key in a window under Xvfb: the CPU time of all its threads
     (/proc/PID/task/*/schedstat, in nanoseconds) over a stretch of real time after its
     cut, as a share of one core, with how many times a second its threads were put on
-    a CPU (its wake-ups) and the X server's CPU over the same stretch.
+    a CPU (its wake-ups) and the X server's CPU over the same stretch; and the same of
+    vgademo polling the tick count over its pointer picture, where nothing changes on
+    the screen for seconds (from 12 s after its start).
 
 Each is measured in several rounds; the summary gives the min-max over them beside the
 goal.
@@ -29,7 +31,11 @@ import time
 # Program and arguments: a whole headless run of the cutter (headless, its key wait ends
 # at once), and the same program started only to print its usage.
 HEADLESS = [("framecut256", ["SHEET256.PCX", "SPR"]), ("framecut256", [])]
-WINDOW = [("framecut256", ["SHEET256.PCX", "SPR"]), ("framecut16", ["SHEET16.PCX", "SPR"])]
+# Program, arguments, what it does meanwhile, and the seconds after its start that the
+# measurement begins (None: --settle).
+WINDOW = [("framecut256", ["SHEET256.PCX", "SPR"], "waiting for a key", None),
+          ("framecut16", ["SHEET16.PCX", "SPR"], "waiting for a key", None),
+          ("vgademo", [], "polling the tick", 12.0)]
 RUNS = 21  # starts of each side a round
 
 
@@ -131,13 +137,15 @@ def waiting(bin_dir, work, rounds, settle, wait):
         env = dict(os.environ, DISPLAY=display, A000_DISPLAY="window",
                    A000_SCRIPT=os.path.join(work, "script.txt"))
         env.pop("XAUTHORITY", None)
-        for program, args in WINDOW:
+        for program, args, doing, start in WINDOW:
             shares, switches, server = [], [], []
             for _ in range(rounds):
                 p = subprocess.Popen([os.path.join(bin_dir, program)] + args, env=env, cwd=work,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
-                    time.sleep(settle)  # the window is open, the cut done, the marks shown
+                    # The window is open, the cut done and the marks shown, or vgademo's
+                    # pointer picture up.
+                    time.sleep(settle if start is None else start)
                     if p.poll() is not None:
                         sys.exit(f"process_goals.py: {program} ended with {p.returncode} in a window")
                     (c0, s0), (x0, _) = threads(p.pid), threads(xvfb.pid)
@@ -155,10 +163,10 @@ def waiting(bin_dir, work, rounds, settle, wait):
                 shares.append(100 * (c1 - c0) / 1e9 / seconds)
                 switches.append((s1 - s0) / seconds)
                 server.append(100 * (x1 - x0) / 1e9 / seconds)
-            print(f"  {program + ' waiting for a key':34s} {min(shares):.3f}-{max(shares):.3f}% of a "
+            print(f"  {program + ' ' + doing:34s} {min(shares):.3f}-{max(shares):.3f}% of a "
                   f"core, run {min(switches):.0f}-{max(switches):.0f} times a second; "
                   f"Xvfb {min(server):.3f}-{max(server):.3f}%", flush=True)
-            results.append(goal(f"{program} waiting in a window, % of a core", shares, 0.2))
+            results.append(goal(f"{program} {doing} in a window, % of a core", shares, 0.2))
     finally:
         xvfb.terminate()
         xvfb.wait()

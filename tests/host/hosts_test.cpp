@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "machine/api.h"
@@ -80,12 +81,36 @@ class FakeTime : public pc::RealTime {
   std::vector<uint64_t> slept;
 };
 
+// The desktop's clock, counting the pacer's sleeps.
+class CountedSleeps : public pc::RealTime {
+ public:
+  uint64_t now_ns() override { return steady_.now_ns(); }
+  void sleep_ns(uint64_t ns) override {
+    ++sleeps;
+    steady_.sleep_ns(ns);
+  }
+  int sleeps = 0;
+
+ private:
+  pc::SteadyTime steady_;
+};
+
 pc::ScriptEvent key_at(uint64_t time_ns, uint8_t ch) {
   pc::ScriptEvent e;
   e.time_ns = time_ns;
   e.event.kind = InputEvent::Kind::Key;
   e.event.key = {ch, 0};
   return e;
+}
+
+uint32_t read_ticks() {
+  return uint32_t(pc::peekw({0x0040, 0x006C})) | uint32_t(pc::peekw({0x0040, 0x006E})) << 16;
+}
+
+void set_video_mode(uint8_t mode) {
+  pc::Regs r;
+  r.ax = mode;
+  pc::intr(0x10, r);
 }
 
 std::vector<uint8_t> keys_of(const std::vector<InputEvent>& events) {
@@ -123,6 +148,13 @@ TEST(HeadlessHost, WithoutARecordingWantsNoFrames) {
   EXPECT_FALSE(host.wants_frames());
   host.end_of_run({}, 1);
   EXPECT_EQ(host.next_input_ns(), UINT64_MAX);
+}
+
+// Headless, the last screen is built only for a recording to take.
+TEST(HeadlessHost, WantsTheEndScreenOnlyForARecording) {
+  Log log;
+  EXPECT_FALSE(pc::HeadlessHost().wants_end_screen());
+  EXPECT_TRUE(pc::HeadlessHost({}, std::make_unique<FakeRecorder>(log)).wants_end_screen());
 }
 
 TEST(WindowHost, PolledInputFollowsTheScriptLinesDueAtTheSameRetrace) {
@@ -194,6 +226,81 @@ TEST(Pacer, ShortestSleepAndLongestAwake) {
     pacer.retrace(40 * kMs);  // awake for only 20 ms since
     EXPECT_EQ(time.slept.size(), 1u) << full_speed;
   }
+}
+
+// Retraces that show nothing new let virtual time run ahead, unslept, up to the
+// longest lead, which the host then waits out; a changed screen after them sleeps off
+// what is beyond one frame before it is shown and the rest after, as a retrace slept
+// up to every time would.
+TEST(Pacer, UnchangedRetracesRunAheadUpToTheLongestLead) {
+  FakeTime time;
+  pc::Pacer pacer(time, /*full_speed=*/false, {.longest_lead_ns = 50 * kMs});
+  pacer.retrace(0);
+  const uint64_t frame = pc::kFramePeriodNs;
+  for (uint64_t n = 1; n <= 3; ++n) {
+    EXPECT_EQ(pacer.retrace(n * frame, false), 0u) << n;
+    EXPECT_TRUE(pacer.running_ahead()) << n;
+  }
+  EXPECT_EQ(pacer.retrace(4 * frame, false), 4 * frame);  // the lead to wait out
+  EXPECT_FALSE(pacer.running_ahead());
+  EXPECT_TRUE(time.slept.empty());
+  time.now += 4 * frame;
+  pacer.waited();
+  EXPECT_EQ(pacer.retrace(5 * frame, false), 0u);
+  EXPECT_EQ(pacer.retrace(6 * frame, false), 0u);
+  time.now += kMs;  // computing
+  pacer.before_frame(7 * frame);
+  EXPECT_EQ(time.slept, (std::vector<uint64_t>{2 * frame - kMs}));
+  EXPECT_EQ(pacer.retrace(7 * frame), 0u);
+  EXPECT_FALSE(pacer.running_ahead());
+  EXPECT_EQ(time.slept.back(), frame);
+  pacer.before_frame(8 * frame);  // a lead of one frame: shown at once
+  EXPECT_EQ(time.slept.size(), 2u);
+
+  FakeTime fast_time;
+  pc::Pacer fast(fast_time, /*full_speed=*/true, {.longest_lead_ns = 50 * kMs});
+  for (uint64_t n = 0; n < 10; ++n) EXPECT_EQ(fast.retrace(n * frame, n % 2 == 0), 0u);
+  fast.before_frame(20 * frame);
+  EXPECT_TRUE(fast_time.slept.empty());
+}
+
+// A program polling the tick count in a window while its screen stays the same: the
+// window waits a few times, not once a retrace, and the script's key comes in at the
+// virtual time it does headless.
+TEST(WindowHost, APollingLoopOverAnUnchangedScreenWaitsAFewTimes) {
+  constexpr uint64_t line_ns = 400'000'000;
+  const auto poll_then_read = [] {
+    set_video_mode(0x13);
+    const uint32_t end = read_ticks() + 9;  // half a second
+    pc::poll_until([&] { return read_ticks() >= end; });
+    const uint64_t polled_ns = pc::machine().clock.now_ns;
+    const uint8_t key = pc::crt_readkey();
+    return std::tuple(polled_ns, key, pc::machine().clock.now_ns);
+  };
+  std::tuple<uint64_t, uint8_t, uint64_t> headless, windowed;
+  {
+    Log log;
+    pc::HeadlessHost host(pc::ScriptPlayer({key_at(line_ns, 'k')}, "s"),
+                          std::make_unique<FakeRecorder>(log));
+    pc::Machine m;
+    pc::MachineScope scope(m);
+    m.attach_host(host);
+    headless = poll_then_read();
+  }
+  Log log;
+  CountedSleeps time;
+  pc::WindowHost host(std::make_unique<FakeWindow>(log), pc::Pacer(time, /*full_speed=*/false),
+                      pc::ScriptPlayer({key_at(line_ns, 'k')}, "s"));
+  pc::Machine m;
+  pc::MachineScope scope(m);
+  m.attach_host(host);
+  windowed = poll_then_read();
+  EXPECT_EQ(windowed, headless);
+  EXPECT_EQ(std::get<1>(windowed), 'k');
+  // About 35 retraces of polling; the text screen and then the mode's shown once each,
+  // and the lead of 100 ms waited out about five times.
+  EXPECT_EQ(log.shown, 2);
+  EXPECT_LE(log.waits + time.sleeps, 8);
 }
 
 // A program waiting for a key in a window: the window's loop sleeps in the window's wait

@@ -149,6 +149,20 @@ TEST(HostInterface, SnapshotsAreTakenWithInterruptsOffButKeysWait) {
   EXPECT_EQ(t.host.snapshots.count("shot.png"), 1u);
 }
 
+// A host with no use for the last screen is handed an empty one, and the machine does
+// not build it.
+TEST(HostInterface, AHostThatWantsNoEndScreenGetsAnEmptyOne) {
+  TestMachine t;
+  t.host.end_screen = false;
+  set_video_mode(0x13);
+  t.m.shut_down();
+  ASSERT_EQ(t.host.ends.size(), 1u);
+  EXPECT_EQ(t.host.ends[0].first, t.m.clock.now_ns);
+  EXPECT_EQ(t.host.ends[0].second.width, 0);
+  EXPECT_TRUE(t.host.ends[0].second.pixels.empty());
+  EXPECT_EQ(t.m.adapter.mode, pc::VideoMode::Text);  // the screen still returns to text
+}
+
 TEST(HostInterface, TheEndOfTheRunIsHandedOutOnceWithTheTextScreen) {
   TestMachine t;
   set_video_mode(0x13);

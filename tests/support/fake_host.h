@@ -55,8 +55,10 @@ class FakeHost : public Host {
   void end_of_run(const ShownScreen& screen, uint64_t now_ns) override {
     ends.emplace_back(now_ns, screen);
   }
+  bool wants_end_screen() const override { return end_screen; }
 
   bool frames = false;
+  bool end_screen = true;
   bool pace = false;
   bool sleeps = false;
   std::vector<ScriptEvent> script;

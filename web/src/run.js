@@ -17,22 +17,50 @@ async function moduleFactory(name) {
 }
 
 // The canvas's side of the web host: draws what the module presents and hands it the
-// input that came since it last asked.
+// input that came since it last asked. A presented frame is drawn at the browser's
+// next animation frame, the last one presented by then; nothing is drawn while no new
+// frame comes.
 class CanvasHost {
   constructor(canvas, onFile) {
     this.canvas = canvas;
-    this.context = canvas.getContext('2d');
+    this.context = canvas.getContext('2d', { alpha: false });
     this.lines = [];
     this.onFile = onFile;
+    this.frame = null; // the frame presented and not yet drawn
+    this.drawing = 0; // its animation frame request
+    this.wake = null; // ends the module's wait for input
+    this.drawn = null; // ends the module's sleep once the frame is drawn
   }
 
-  draw(rgba, width, height) {
-    if (this.canvas.width !== width || this.canvas.height !== height) {
-      this.canvas.width = width;
-      this.canvas.height = height;
+  // The module's RGBA picture at `rgba` in its memory (heap() gives that memory, which
+  // may have grown since) changed in rows top to bottom - 1.
+  draw(heap, rgba, width, height, top, bottom) {
+    const f = this.frame;
+    if (f && f.rgba === rgba && f.width === width && f.height === height) {
+      f.top = Math.min(f.top, top);
+      f.bottom = Math.max(f.bottom, bottom);
+    } else {
+      this.frame = { heap, rgba, width, height, top, bottom };
+    }
+    if (!this.drawing) this.drawing = requestAnimationFrame(() => this.flush());
+  }
+
+  // Draws the rows presented and not drawn yet.
+  flush() {
+    if (this.drawing) cancelAnimationFrame(this.drawing);
+    this.drawing = 0;
+    const f = this.frame;
+    if (!f) return;
+    this.frame = null;
+    if (this.canvas.width !== f.width || this.canvas.height !== f.height) {
+      this.canvas.width = f.width;
+      this.canvas.height = f.height;
       this.canvas.dispatchEvent(new Event('screensize'));
     }
-    this.context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    const pixels = new Uint8ClampedArray(f.heap().buffer, f.rgba, f.width * f.height * 4);
+    const image = new ImageData(pixels, f.width, f.height);
+    this.context.putImageData(image, 0, 0, 0, f.top, f.width, f.bottom - f.top);
+    this.drawn?.();
   }
 
   poll() {
@@ -42,17 +70,61 @@ class CanvasHost {
     return text;
   }
 
+  // The module's sleep: resolves after `ms`. While a presented frame waits to be drawn,
+  // it resolves as that frame is drawn, unless `ms` ends more than a frame later: the
+  // page wakes once a drawn frame rather than once a drawn frame and once a retrace. A
+  // hidden page draws nothing, and the time ends the sleep then.
+  sleep(ms) {
+    return new Promise((resolve) => {
+      const end = performance.now() + ms;
+      let timer = 0;
+      const done = () => {
+        clearTimeout(timer);
+        this.drawn = null;
+        resolve();
+      };
+      if (!this.drawing || ms === 0) {
+        timer = setTimeout(done, ms);
+        return;
+      }
+      timer = setTimeout(done, Math.max(ms, 100));
+      this.drawn = () => {
+        const left = end - performance.now();
+        if (left < 17) return done();
+        this.drawn = null;
+        clearTimeout(timer);
+        timer = setTimeout(done, left);
+      };
+    });
+  }
+
+  // Resolves when there is input to poll or after `ms`, whichever is first.
+  inputOrTimeout(ms) {
+    if (this.lines.length) return Promise.resolve();
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => this.wake(), ms);
+      this.wake = () => {
+        clearTimeout(timer);
+        this.wake = null;
+        resolve();
+      };
+    });
+  }
+
   // The screen checks' SHA-256, in hex (web/page_sha256.cpp).
   sha256(bytes) {
     return bytesToHex(sha256(bytes));
   }
 
+  // A snapshot is taken of the screen shown: the canvas holds it when the page hears of it.
   fileWritten(path) {
+    this.flush();
     this.onFile(path);
   }
 
   send(...fields) {
     this.lines.push(fields.join('\t'));
+    this.wake?.();
   }
 }
 
