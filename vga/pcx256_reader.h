@@ -250,18 +250,22 @@ class PcxReader {
   template <class Bytes>
   static bool PutShortRun(Pass<Bytes>& p, uint8_t RunLeft, uint8_t Value) {
     if (p.column + RunLeft >= p.per_line || (kCutter && Value == 0)) return false;
-    FillRun(p.line + p.column, Value);
+    FillRun(p.line + p.column, Value, RunLeft);
     p.column += RunLeft;
     return true;
   }
 
-  // A run is at most 63 bytes: all 64 bytes from its start are set at once, without
-  // a branch on its length. line_ has room for them past the plane line, and the
-  // next codes write over the bytes past the run. (A memset of so few bytes is
-  // inlined as a string store, which is slow to start.)
-  static void FillRun(uint8_t* to, uint8_t Value) {
+  // A run is at most 63 bytes: the 16 bytes from its start are set at once, and for
+  // a run longer than that all 64, without a branch on its exact length. line_ has
+  // room for them past the plane line, and the next codes write over the bytes past
+  // the run. (A memset of so few bytes is inlined as a string store, which is slow to
+  // start; and a gradient's runs of two or three pixels would pay for all 64.)
+  static void FillRun(uint8_t* to, uint8_t Value, uint8_t RunLeft) {
     const uint64_t eight = Value * 0x0101010101010101ull;
-    for (uint32_t k = 0; k < kRunRoom; k += 8) std::memcpy(to + k, &eight, 8);
+    const uint64_t sixteen[2] = {eight, eight};
+    std::memcpy(to, sixteen, 16);
+    if (RunLeft > 16)
+      for (uint32_t k = 16; k < kRunRoom; k += 16) std::memcpy(to + k, sixteen, 16);
   }
 
   // SplitRun and EndLine: the run, a chunk at a time, each as far as the plane line
@@ -277,7 +281,7 @@ class PcxReader {
         WritePending(p.column);
         pending_from_ = p.column + Chunk;
       } else {
-        FillRun(p.line + p.column, Value);
+        FillRun(p.line + p.column, Value, Chunk);
       }
       p.column += Chunk;
       if (LineEnd) {

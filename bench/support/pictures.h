@@ -1,5 +1,6 @@
 // The 320x200 256-colour pictures of bench_peers and bench_limit: a drawn one of
-// flat areas and a photograph whose neighbouring pixels rarely share a colour index,
+// flat areas, a photograph whose neighbouring pixels rarely share a colour index and
+// a gradient,
 // each written by a000's test writer and, through bench/peers/pillow_side.py, by
 // Pillow, ImageMagick and netpbm. The including target defines A000_SOURCE_DIR.
 #pragma once
@@ -37,6 +38,12 @@ inline uint8_t photo_at(int x, int y) {
   return uint8_t(level * 167 + 13);  // a photograph's palette is in no order of brightness
 }
 
+// Two gradients crossing: neighbouring pixels share a colour for one to three pixels,
+// so that most codes are short runs and single pixels in no fixed pattern.
+inline uint8_t gradient_at(int x, int y) {
+  return uint8_t((x * 0.61 + y * 0.37 + 20 * std::sin(y / 31.0)) * 1.3);
+}
+
 struct Source {
   std::string name;
   pcx_test::Bytes pixels;
@@ -72,7 +79,8 @@ inline std::string pillow_side(const std::string& args) {
 // The two source pictures and their files in dir, NAME-WRITER.pcx, each with the
 // source it shows.
 struct Pictures {
-  std::array<Source, 2> sources{make_source("flat", flat_at), make_source("photo", photo_at)};
+  std::array<Source, 3> sources{make_source("flat", flat_at), make_source("photo", photo_at),
+                                make_source("gradient", gradient_at)};
   std::vector<std::pair<std::string, const Source*>> files;
 };
 
