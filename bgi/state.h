@@ -96,9 +96,9 @@ class Painter {
   template <class Planar>
   [[gnu::always_inline]] void write_masked(Planar& planar, pc::FarPtr p, uint8_t mask,
                                            uint8_t value) {
-    set_bit_mask(planar, mask);
-    if (mask != 0xFF) planar.read8(p);  // the latches keep the pixels outside the mask
-    planar.write8(p, value);
+    // The latches keep the pixels outside the mask.
+    planar.masked_store(p, mask, value, mask != bit_mask_);
+    bit_mask_ = mask;
   }
 
   uint16_t page_segment_;

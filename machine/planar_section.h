@@ -16,6 +16,17 @@
 
 namespace pc {
 
+// A pixel store through the bit mask, access by access: the mask written when the
+// register holds another (write_mask), a read that loads the latches when the mask
+// keeps pixels of the byte, and the store of v.
+template <class Planar>
+[[gnu::always_inline]] inline void masked_store_by_access(Planar& planar, FarPtr p, uint8_t mask,
+                                                          uint8_t v, bool write_mask) {
+  if (write_mask) planar.out_indexed(port::kGcIndex, gc::kBitMask, mask);
+  if (mask != 0xFF) planar.read8(p);
+  planar.write8(p, v);
+}
+
 // Straight to the adapter: no service falls due, nothing watches. The virtual time is
 // summed as the accesses go and charged when the stretch ends (finish), or before an
 // access that goes over the bus after all (an address outside the window).
@@ -26,13 +37,40 @@ class QuietPlanar {
         bus_(bus),
         io_ns_(bus.profile().io_ns),
         read_ns_(bus.profile().video_read_ns),
-        write_ns_(bus.profile().video_write_ns) {}
+        write_ns_(bus.profile().video_write_ns),
+        replace_(bus.adapter.stores_replace()) {}
 
   [[gnu::always_inline]] void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
     Adapter& a = adapter_;
     elapsed_ns_ += 2 * uint64_t(io_ns_);
     a.write_port(index_port, index);
     a.write_port(uint16_t(index_port + 1), v);
+    replace_ = a.stores_replace();
+  }
+  // masked_store_by_access, on the word at once where a store replaces the planes
+  // under the bit mask (Adapter::stores_replace): the read loads the latches from the
+  // word, so the store gives the planes of the map mask under the mask the CPU
+  // byte's value and leaves the rest of the word. The same virtual time, latches and
+  // registers.
+  [[gnu::always_inline]] void masked_store(FarPtr p, uint8_t mask, uint8_t v, bool write_mask) {
+    const uint32_t off = p.linear() - kVideoWindow;
+    if (!replace_ || off >= 0x10000u) [[unlikely]]
+      return masked_store_by_access(*this, p, mask, v, write_mask);
+    Adapter& a = adapter_;
+    if (write_mask) {
+      elapsed_ns_ += 2 * uint64_t(io_ns_);
+      a.write_port(port::kGcIndex, gc::kBitMask);
+      a.write_port(port::kGcData, mask);
+    }
+    uint32_t& word = a.planes[off];
+    const uint32_t w = word;
+    if (mask != 0xFF) {
+      elapsed_ns_ += read_ns_;
+      a.latches = w;
+    }
+    elapsed_ns_ += write_ns_;
+    const uint32_t planes = mask * 0x01010101u & a.map_mask32();
+    word = (w & ~planes) | (a.replace_source(v) & planes);
   }
   [[gnu::always_inline]] uint8_t read8(FarPtr p) {
     const uint32_t off = p.linear() - kVideoWindow;
@@ -77,6 +115,7 @@ class QuietPlanar {
   Bus& bus_;
   const uint32_t io_ns_, read_ns_, write_ns_;
   uint64_t elapsed_ns_ = 0;
+  bool replace_;  // what the adapter's registers make of a store
 };
 
 // Over the bus, access by access.
@@ -89,6 +128,9 @@ class BusPlanar {
   uint8_t read8(FarPtr p) { return bus_.read8(p.linear()); }
   void write8(FarPtr p, uint8_t v) { bus_.write8(p.linear(), v); }
   void fill(FarPtr p, uint16_t n, uint8_t v) { bus_.fill(p, n, v); }
+  void masked_store(FarPtr p, uint8_t mask, uint8_t v, bool write_mask) {
+    masked_store_by_access(*this, p, mask, v, write_mask);
+  }
   static constexpr bool kQuiet = false;
 
  private:
