@@ -69,17 +69,17 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 }
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
-template <class Planar>
-[[gnu::always_inline]] inline void plot_outline(Painter& p, Planar& planar, int x, int y,
-                                                bool shallow, bool thick) {
-  p.plot(planar, x, y);
+template <class Plot>
+[[gnu::always_inline]] inline void plot_outline(Plot& plot, int x, int y, bool shallow,
+                                                bool thick) {
+  plot(x, y);
   if (!thick) return;
   if (shallow) {
-    p.plot(planar, x, y - 1);
-    p.plot(planar, x, y + 1);
+    plot(x, y - 1);
+    plot(x, y + 1);
   } else {
-    p.plot(planar, x - 1, y);
-    p.plot(planar, x + 1, y);
+    plot(x - 1, y);
+    plot(x + 1, y);
   }
 }
 
@@ -102,14 +102,16 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   // Four mirror images a point, each of up to three pixels.
   const uint64_t bound_ns = uint64_t(q.size()) * 4 * (thick ? 3 : 1) * p.pixel_ns();
   pc::on_planar(bound_ns, [&](auto& planar) {
-    for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
-      if (!full) {
-        // The point's parametric angle, as the ends of an arc are given.
-        double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
-        angle = angle * 180 / M_PI;
-        if (std::fmod(angle - start + 720, 360) > sweep) return;
-      }
-      plot_outline(p, planar, cx + dx, cy - dy, pt.shallow, thick);
+    p.plotting(planar, [&](auto&& plot) {
+      for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
+        if (!full) {
+          // The point's parametric angle, as the ends of an arc are given.
+          double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
+          angle = angle * 180 / M_PI;
+          if (std::fmod(angle - start + 720, 360) > sweep) return;
+        }
+        plot_outline(plot, cx + dx, cy - dy, pt.shallow, thick);
+      });
     });
   });
 }
@@ -165,16 +167,15 @@ struct EdgeWalk {
 
 namespace {
 
-template <bool kThick, bool kSolid, class Planar>
-[[gnu::always_inline]] inline void walk_line(Painter& p, Planar& planar, int x0, int y0, int x1,
-                                             int y1, uint16_t style_bits) {
+template <bool kThick, bool kSolid, class Plot>
+[[gnu::always_inline]] inline void walk_line(Plot& plot, int x0, int y0, int x1, int y1,
+                                             uint16_t style_bits) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool shallow = dx >= dy;
   int err = dx - dy;
   for (unsigned k = 0;; ++k) {
-    if (kSolid || style_bits & (0x8000 >> (k & 15)))
-      plot_outline(p, planar, x0, y0, shallow, kThick);
+    if (kSolid || style_bits & (0x8000 >> (k & 15))) plot_outline(plot, x0, y0, shallow, kThick);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 > -dy) {
@@ -195,12 +196,14 @@ void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, 
   // A point a step along the longer axis, each of up to three pixels.
   const uint64_t points = uint64_t(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
   pc::on_planar(points * (thick ? 3 : 1) * p.pixel_ns(), [&](auto& planar) {
-    if (thick)
-      solid ? walk_line<true, true>(p, planar, x0, y0, x1, y1, style_bits)
-            : walk_line<true, false>(p, planar, x0, y0, x1, y1, style_bits);
-    else
-      solid ? walk_line<false, true>(p, planar, x0, y0, x1, y1, style_bits)
-            : walk_line<false, false>(p, planar, x0, y0, x1, y1, style_bits);
+    p.plotting(planar, [&](auto&& plot) {
+      if (thick)
+        solid ? walk_line<true, true>(plot, x0, y0, x1, y1, style_bits)
+              : walk_line<true, false>(plot, x0, y0, x1, y1, style_bits);
+      else
+        solid ? walk_line<false, true>(plot, x0, y0, x1, y1, style_bits)
+              : walk_line<false, false>(plot, x0, y0, x1, y1, style_bits);
+    });
   });
 }
 

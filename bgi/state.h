@@ -78,6 +78,48 @@ class Painter {
   [[gnu::always_inline]] void plot(Planar& planar, int x, int y) {
     if (visible(x, y)) write_masked(planar, at(x, y), uint8_t(0x80 >> (x & 7)), 0xFF);
   }
+  // Pixels of a quiet stretch stored straight on the page's plane words
+  // (pc::QuietPlanar::pixel_words) by a loop that keeps this in its own variables:
+  // plot's words, and its stores, latch reads and bit masks counted, handed back at
+  // the end (took).
+  struct WordPixels {
+    uint32_t* page;
+    uint32_t map_mask, value;
+    int clip_left, clip_top, clip_right, clip_bottom;
+    int bit_mask;
+    uint32_t stores = 0, mask_writes = 0, latched = 0;
+    [[gnu::always_inline]] void plot(int x, int y) {
+      if (x < clip_left || x > clip_right || y < clip_top || y > clip_bottom) return;
+      const int mask = 0x80 >> (x & 7);
+      if (mask != bit_mask) {
+        ++mask_writes;
+        bit_mask = mask;
+      }
+      uint32_t& word = page[y * kRowBytes + (x >> 3)];
+      const uint32_t w = word, planes = uint32_t(mask) * 0x01010101u & map_mask;
+      latched = w;
+      ++stores;
+      word = (w & ~planes) | (value & planes);
+    }
+  };
+  // Runs plot_at(plot) with plot(x, y) drawing a pixel as plot does: on the words
+  // where the stretch lets it, else access by access.
+  template <class Planar, class Loop>
+  [[gnu::always_inline]] void plotting(Planar& planar, Loop&& plot_at) {
+    if constexpr (Planar::kQuiet) {
+      const auto words =
+          planar.pixel_words(pc::FarPtr{page_segment_, 0}, kScreenHeight * kRowBytes, 0xFF);
+      if (words.words) {
+        WordPixels px{words.words, words.map_mask, words.value, clip_left,
+                      clip_top,    clip_right,     clip_bottom, bit_mask_};
+        plot_at([&](int x, int y) [[gnu::always_inline]] { px.plot(x, y); });
+        planar.took_pixels(px.stores, px.stores, px.mask_writes, uint8_t(px.bit_mask), px.latched);
+        bit_mask_ = px.bit_mask;
+        return;
+      }
+    }
+    plot_at([&](int x, int y) [[gnu::always_inline]] { plot(planar, x, y); });
+  }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
   void span(int y, int x0, int x1, const FillPattern& pattern);
   // Rows y0..y1 of such spans (all clipped here).
