@@ -224,9 +224,12 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   Painter p(s);
   const auto n = size_t(numpoints);
   int ymin = polypoints[0].y, ymax = polypoints[0].y;
+  int xmin = polypoints[0].x, xmax = polypoints[0].x;
   for (size_t i = 1; i < n; ++i) {
     ymin = std::min<int>(ymin, polypoints[i].y);
     ymax = std::max<int>(ymax, polypoints[i].y);
+    xmin = std::min<int>(xmin, polypoints[i].x);
+    xmax = std::max<int>(xmax, polypoints[i].x);
   }
   // Rows cross the edges at their pixel centres; an edge owns its top row and not its
   // bottom one, so each crossing counts once. The outline covers the boundary after.
@@ -258,26 +261,33 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
         e.start(b, a, first);
       if (e.end > first && e.row <= last) ++edge_count;
     }
-    for (int y = first; y <= last; ++y) {
-      size_t count = 0;
-      for (size_t i = 0; i < edge_count; ++i) {
-        EdgeWalk& e = edges[i];
-        if (y < e.row || y >= e.end) continue;
-        crossings[count++] = e.crossing();
-        e.step();
+    // A row's spans lie between the polygon's sides, each of them the time of a span
+    // so wide; together no more than one span across and a few bytes each.
+    const uint64_t row_ns = p.span_ns(xmin + p.origin_x, xmax + p.origin_x) +
+                            4 * (uint64_t(edge_count) / 2) * p.pixel_ns();
+    pc::on_planar(uint64_t(last - first + 1) * row_ns, [&](auto& planar) {
+      for (int y = first; y <= last; ++y) {
+        size_t count = 0;
+        for (size_t i = 0; i < edge_count; ++i) {
+          EdgeWalk& e = edges[i];
+          if (y < e.row || y >= e.end) continue;
+          crossings[count++] = e.crossing();
+          e.step();
+        }
+        // Sorted by insertion: a row of a simple polygon crosses few edges.
+        for (size_t i = 1; i < count; ++i) {
+          const Crossing c = crossings[i];
+          size_t k = i;
+          for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
+          crossings[k] = c;
+        }
+        for (size_t i = 0; i + 1 < count; i += 2) {
+          const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
+          if (from <= to)
+            p.span(planar, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
+        }
       }
-      // Sorted by insertion: a row of a simple polygon crosses few edges.
-      for (size_t i = 1; i < count; ++i) {
-        const Crossing c = crossings[i];
-        size_t k = i;
-        for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
-        crossings[k] = c;
-      }
-      for (size_t i = 0; i + 1 < count; i += 2) {
-        const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
-        if (from <= to) p.span(y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
-      }
-    }
+    });
   }
   p.use_colour(s.colour);
   for (size_t i = 0; i < n; ++i) {
@@ -311,11 +321,15 @@ void fillellipse(int x, int y, int xradius, int yradius) {
   for (const QuadrantPoint& pt : q)
     half_width[size_t(pt.dy)] = std::max(half_width[size_t(pt.dy)], pt.dx);
   p.use_colour(s.fill_colour);
-  for (int dy = 0; dy <= ry; ++dy) {
-    const int w = half_width[size_t(dy)];
-    p.span(cy - dy, cx - w, cx + w, s.fill_pattern);
-    if (dy != 0) p.span(cy + dy, cx - w, cx + w, s.fill_pattern);
-  }
+  // Two spans a row, each at most a row's bytes and four more.
+  const uint64_t rows = std::min<uint64_t>(2 * uint64_t(ry) + 1, kScreenHeight);
+  pc::on_planar(rows * p.span_ns(cx - rx, cx + rx), [&](auto& planar) {
+    for (int dy = 0; dy <= ry; ++dy) {
+      const int w = half_width[size_t(dy)];
+      p.span(planar, cy - dy, cx - w, cx + w, s.fill_pattern);
+      if (dy != 0) p.span(planar, cy + dy, cx - w, cx + w, s.fill_pattern);
+    }
+  });
   p.use_colour(s.colour);
   draw_ellipse_outline(p, cx, cy, q, rx, ry, 0, 360, s.thick);
   p.finish();

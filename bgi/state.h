@@ -2,6 +2,7 @@
 // drawing operation reaches the active page.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -122,6 +123,37 @@ class Painter {
   }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
   void span(int y, int x0, int x1, const FillPattern& pattern);
+  // The same inside a stretch of pc::on_planar, which allows span_ns for it.
+  template <class Planar>
+  void span(Planar& planar, int y, int x0, int x1, const FillPattern& pattern) {
+    if (y < clip_top || y > clip_bottom) return;
+    x0 = std::max(x0, clip_left);
+    x1 = std::min(x1, clip_right);
+    if (x0 > x1) return;
+    const uint8_t value = pattern[size_t(y & 7)];
+    const int b0 = x0 >> 3, b1 = x1 >> 3;
+    const auto left = uint8_t(0xFF >> (x0 & 7));
+    const auto right = uint8_t(0xFF << (7 - (x1 & 7)));
+    if (b0 == b1) {
+      write_masked(planar, at(x0, y), uint8_t(left & right), value);
+      return;
+    }
+    // A whole edge byte is stored as the bytes between are: it joins their block fill.
+    if (left != 0xFF) write_masked(planar, at(x0, y), left, value);
+    const int from = left == 0xFF ? b0 : b0 + 1, to = right == 0xFF ? b1 : b1 - 1;
+    if (from <= to) {
+      set_bit_mask(planar, 0xFF);
+      planar.fill(at(from * 8, y), uint16_t(to - from + 1), value);
+    }
+    if (right != 0xFF) write_masked(planar, at(x1, y), right, value);
+  }
+  // The longest virtual time of a span from x0 to x1 (clipped or not): at most three
+  // bit masks, two reads and a store a byte.
+  uint64_t span_ns(int x0, int x1) const {
+    x0 = std::clamp(x0, 0, kScreenWidth - 1);
+    x1 = std::clamp(x1, 0, kScreenWidth - 1);
+    return uint64_t(std::max(x1 - x0, 0) / 8 + 4) * pixel_ns_;
+  }
   // Rows y0..y1 of such spans (all clipped here).
   void rows(int y0, int y1, int x0, int x1, const FillPattern& pattern);
   // Up to 8 pixels from x in row y: bit 7 of bits is pixel x (clipped here).
