@@ -47,7 +47,8 @@ class QuietPlanar {
     elapsed_ns_ += 2 * uint64_t(io_ns_);
     a.write_port(index_port, index);
     a.write_port(uint16_t(index_port + 1), v);
-    derive();
+    // The bit mask is the one register a store's rule here leaves out.
+    if (index_port != port::kGcIndex || index != gc::kBitMask) derive();
   }
   // masked_store_by_access, on the word at once where a store replaces the planes
   // under the bit mask (Adapter::stores_replace): the read loads the latches from the
