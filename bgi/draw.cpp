@@ -266,27 +266,29 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
     const uint64_t row_ns = p.span_ns(xmin + p.origin_x, xmax + p.origin_x) +
                             4 * (uint64_t(edge_count) / 2) * p.pixel_ns();
     pc::on_planar(uint64_t(last - first + 1) * row_ns, [&](auto& planar) {
-      for (int y = first; y <= last; ++y) {
-        size_t count = 0;
-        for (size_t i = 0; i < edge_count; ++i) {
-          EdgeWalk& e = edges[i];
-          if (y < e.row || y >= e.end) continue;
-          crossings[count++] = e.crossing();
-          e.step();
+      p.on_words(planar, [&](auto& target) {
+        for (int y = first; y <= last; ++y) {
+          size_t count = 0;
+          for (size_t i = 0; i < edge_count; ++i) {
+            EdgeWalk& e = edges[i];
+            if (y < e.row || y >= e.end) continue;
+            crossings[count++] = e.crossing();
+            e.step();
+          }
+          // Sorted by insertion: a row of a simple polygon crosses few edges.
+          for (size_t i = 1; i < count; ++i) {
+            const Crossing c = crossings[i];
+            size_t k = i;
+            for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
+            crossings[k] = c;
+          }
+          for (size_t i = 0; i + 1 < count; i += 2) {
+            const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
+            if (from <= to)
+              p.span(target, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
+          }
         }
-        // Sorted by insertion: a row of a simple polygon crosses few edges.
-        for (size_t i = 1; i < count; ++i) {
-          const Crossing c = crossings[i];
-          size_t k = i;
-          for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
-          crossings[k] = c;
-        }
-        for (size_t i = 0; i + 1 < count; i += 2) {
-          const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
-          if (from <= to)
-            p.span(planar, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
-        }
-      }
+      });
     });
   }
   p.use_colour(s.colour);
@@ -324,11 +326,13 @@ void fillellipse(int x, int y, int xradius, int yradius) {
   // Two spans a row, each at most a row's bytes and four more.
   const uint64_t rows = std::min<uint64_t>(2 * uint64_t(ry) + 1, kScreenHeight);
   pc::on_planar(rows * p.span_ns(cx - rx, cx + rx), [&](auto& planar) {
-    for (int dy = 0; dy <= ry; ++dy) {
-      const int w = half_width[size_t(dy)];
-      p.span(planar, cy - dy, cx - w, cx + w, s.fill_pattern);
-      if (dy != 0) p.span(planar, cy + dy, cx - w, cx + w, s.fill_pattern);
-    }
+    p.on_words(planar, [&](auto& target) {
+      for (int dy = 0; dy <= ry; ++dy) {
+        const int w = half_width[size_t(dy)];
+        p.span(target, cy - dy, cx - w, cx + w, s.fill_pattern);
+        if (dy != 0) p.span(target, cy + dy, cx - w, cx + w, s.fill_pattern);
+      }
+    });
   });
   p.use_colour(s.colour);
   draw_ellipse_outline(p, cx, cy, q, rx, ry, 0, 360, s.thick);

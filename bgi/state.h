@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "bgi/driver_file.h"
 #include "bgi/graphics.h"
@@ -81,45 +82,79 @@ class Painter {
   }
   // Pixels of a quiet stretch stored straight on the page's plane words
   // (pc::QuietPlanar::pixel_words) by a loop that keeps this in its own variables:
-  // plot's words, and its stores, latch reads and bit masks counted, handed back at
-  // the end (took).
+  // plot's and span's words, and their stores, latch reads and bit masks counted,
+  // handed back at the end (on_words). For span it stands in for the stretch's kind.
   struct WordPixels {
     uint32_t* page;
-    uint32_t map_mask, value;
+    uint32_t map_mask, value;  // value: a store of FFh
+    pc::Adapter::ReplaceRule rule;
     int clip_left, clip_top, clip_right, clip_bottom;
     int bit_mask;
-    uint32_t stores = 0, mask_writes = 0, latched = 0;
-    [[gnu::always_inline]] void plot(int x, int y) {
-      if (x < clip_left || x > clip_right || y < clip_top || y > clip_bottom) return;
-      const int mask = 0x80 >> (x & 7);
-      if (mask != bit_mask) {
+    uint32_t stores = 0, reads = 0, mask_writes = 0, latched = 0;
+
+    [[gnu::always_inline]] void store(uint32_t at, int mask, uint32_t v, bool write_mask) {
+      if (write_mask) {
         ++mask_writes;
         bit_mask = mask;
       }
-      uint32_t& word = page[y * kRowBytes + (x >> 3)];
+      uint32_t& word = page[at];
       const uint32_t w = word, planes = uint32_t(mask) * 0x01010101u & map_mask;
-      latched = w;
+      if (mask != 0xFF) {
+        latched = w;
+        ++reads;
+      }
       ++stores;
-      word = (w & ~planes) | (value & planes);
+      word = (w & ~planes) | (v & planes);
+    }
+    [[gnu::always_inline]] void plot(int x, int y) {
+      if (x < clip_left || x > clip_right || y < clip_top || y > clip_bottom) return;
+      const int mask = 0x80 >> (x & 7);
+      store(uint32_t(y * kRowBytes + (x >> 3)), mask, value, mask != bit_mask);
+    }
+    // The accesses of span: the bit mask (the one register it writes), masked stores
+    // and fills.
+    static constexpr bool kQuiet = false;
+    void out_indexed(uint16_t, uint8_t, uint8_t v) {
+      ++mask_writes;
+      bit_mask = v;
+    }
+    void masked_store(pc::FarPtr p, uint8_t mask, uint8_t v, bool write_mask) {
+      store(p.off, mask, rule.source(v) & map_mask, write_mask);
+    }
+    void fill(pc::FarPtr p, uint16_t n, uint8_t v) {
+      const uint32_t planes = rule.source(v) & map_mask;
+      stores += n;
+      for (uint32_t* word = page + p.off; n; --n, ++word) *word = (*word & ~map_mask) | planes;
     }
   };
-  // Runs plot_at(plot) with plot(x, y) drawing a pixel as plot does: on the words
-  // where the stretch lets it, else access by access.
+  // Runs loop(target) with target a WordPixels where the stretch lets it, else the
+  // stretch's own kind.
   template <class Planar, class Loop>
-  [[gnu::always_inline]] void plotting(Planar& planar, Loop&& plot_at) {
+  [[gnu::always_inline]] void on_words(Planar& planar, Loop&& loop) {
     if constexpr (Planar::kQuiet) {
       const auto words =
           planar.pixel_words(pc::FarPtr{page_segment_, 0}, kScreenHeight * kRowBytes, 0xFF);
       if (words.words) {
-        WordPixels px{words.words, words.map_mask, words.value, clip_left,
+        WordPixels px{words.words, words.map_mask, words.value, words.rule, clip_left,
                       clip_top,    clip_right,     clip_bottom, bit_mask_};
-        plot_at([&](int x, int y) [[gnu::always_inline]] { px.plot(x, y); });
-        planar.took_pixels(px.stores, px.stores, px.mask_writes, uint8_t(px.bit_mask), px.latched);
+        loop(px);
+        planar.took_pixels(px.stores, px.reads, px.mask_writes, uint8_t(px.bit_mask), px.latched);
         bit_mask_ = px.bit_mask;
         return;
       }
     }
-    plot_at([&](int x, int y) [[gnu::always_inline]] { plot(planar, x, y); });
+    loop(planar);
+  }
+  // Runs plot_at(plot) with plot(x, y) drawing a pixel as plot does, on the words
+  // where the stretch lets it.
+  template <class Planar, class Loop>
+  [[gnu::always_inline]] void plotting(Planar& planar, Loop&& plot_at) {
+    on_words(planar, [&](auto& target) [[gnu::always_inline]] {
+      if constexpr (std::is_same_v<std::decay_t<decltype(target)>, WordPixels>)
+        plot_at([&](int x, int y) [[gnu::always_inline]] { target.plot(x, y); });
+      else
+        plot_at([&](int x, int y) [[gnu::always_inline]] { plot(target, x, y); });
+    });
   }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
   void span(int y, int x0, int x1, const FillPattern& pattern);

@@ -112,16 +112,19 @@ class QuietPlanar {
   // keeping what it needs in its own variables: the words of n addresses from p, and
   // what a store of v gives the planes of the map mask under the bit mask. No words
   // where a store does otherwise (Adapter::stores_replace) or the addresses leave the
-  // window; the loop then goes through masked_store.
+  // window; the loop then goes through masked_store. The rule gives what a store of
+  // another byte gives under the bit mask.
   struct PixelWords {
     uint32_t* words = nullptr;
     uint32_t map_mask = 0, value = 0;
+    Adapter::ReplaceRule rule{};
   };
   PixelWords pixel_words(FarPtr p, uint32_t n, uint8_t v) const {
     const uint32_t off = p.linear() - kVideoWindow;
     if (!replace_ || off >= 0x10000u || n > 0x10000u - off) return {};
     return {&adapter_.planes[off], map_mask_,
-            (v == 0xFF ? source_ff_ : adapter_.replace_source(v)) & map_mask_};
+            (v == 0xFF ? source_ff_ : adapter_.replace_source(v)) & map_mask_,
+            adapter_.replace_rule()};
   }
   // What such a loop did, as masked_store would have done it: stores pixel stores,
   // reads of them with a latch read (the last from the word latched), mask_writes of
