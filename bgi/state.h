@@ -114,7 +114,9 @@ class Painter {
     // The accesses of span: the bit mask (the one register it writes), masked stores
     // and fills.
     static constexpr bool kQuiet = false;
-    void out_indexed(uint16_t, uint8_t, uint8_t v) {
+    void out_indexed(uint16_t index_port, uint8_t index, uint8_t v) {
+      pc::check(index_port == pc::port::kGcIndex && index == pc::gc::kBitMask,
+                "a span on the plane words writes the bit mask only");
       ++mask_writes;
       bit_mask = v;
     }
@@ -149,11 +151,11 @@ class Painter {
   // where the stretch lets it.
   template <class Planar, class Loop>
   [[gnu::always_inline]] void plotting(Planar& planar, Loop&& plot_at) {
-    on_words(planar, [&](auto& target) [[gnu::always_inline]] {
+    on_words(planar, [&](auto& target) {
       if constexpr (std::is_same_v<std::decay_t<decltype(target)>, WordPixels>)
-        plot_at([&](int x, int y) [[gnu::always_inline]] { target.plot(x, y); });
+        plot_at([&](int x, int y) { target.plot(x, y); });
       else
-        plot_at([&](int x, int y) [[gnu::always_inline]] { plot(target, x, y); });
+        plot_at([&](int x, int y) { plot(target, x, y); });
     });
   }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.

@@ -392,7 +392,7 @@ void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
     return;
   }
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kHostHasAvx2)
+  if (kHostHasAvx2 && n >= 8)
     take_plane_avx2(word, out, access_.read_shift, n);
   else
 #endif
