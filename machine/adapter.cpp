@@ -100,6 +100,9 @@ __attribute__((target("avx2"))) void put_plane_avx2(const uint8_t* in, uint32_t*
     const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
     _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
   }
+  if (i == n) return;
+  // The last eight again: a store into one plane gives the same word twice over.
+  if (n >= 8) return put_plane_avx2(in + n - 8, word + n - 8, plane, 8);
   put_plane(in + i, word + i, plane, n - i);
 }
 
@@ -120,6 +123,8 @@ __attribute__((target("avx2"))) void take_plane_avx2(const uint32_t* word, uint8
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, low_bytes), halves);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
   }
+  if (i == n) return;
+  if (n >= 8) return take_plane_avx2(word + n - 8, out + n - 8, shift, 8);  // the last eight again
   for (; i < n; ++i) out[i] = uint8_t(word[i] >> shift);
 }
 
