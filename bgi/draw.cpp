@@ -101,18 +101,22 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   const double sweep = (((endangle - stangle) % 360) + 360) % 360;
   // Four mirror images a point, each of up to three pixels.
   const uint64_t bound_ns = uint64_t(q.size()) * 4 * (thick ? 3 : 1) * p.pixel_ns();
+  // A thick outline's pixels reach one past the radii.
+  const int reach = thick ? 1 : 0;
   pc::on_planar(bound_ns, [&](auto& planar) {
-    p.plotting(planar, [&](auto&& plot) {
-      for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
-        if (!full) {
-          // The point's parametric angle, as the ends of an arc are given.
-          double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
-          angle = angle * 180 / M_PI;
-          if (std::fmod(angle - start + 720, 360) > sweep) return;
-        }
-        plot_outline(plot, cx + dx, cy - dy, pt.shallow, thick);
-      });
-    });
+    p.plotting(planar, cx - rx - reach, cy - ry - reach, cx + rx + reach, cy + ry + reach,
+               [&](auto&& plot) {
+                 for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
+                   if (!full) {
+                     // The point's parametric angle, as the ends of an arc are given.
+                     double angle =
+                         std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
+                     angle = angle * 180 / M_PI;
+                     if (std::fmod(angle - start + 720, 360) > sweep) return;
+                   }
+                   plot_outline(plot, cx + dx, cy - dy, pt.shallow, thick);
+                 });
+               });
   });
 }
 
@@ -195,15 +199,18 @@ void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, 
   const bool solid = style_bits == 0xFFFF;
   // A point a step along the longer axis, each of up to three pixels.
   const uint64_t points = uint64_t(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
+  // A thick line's pixels reach one past its ends' box.
+  const int reach = thick ? 1 : 0;
   pc::on_planar(points * (thick ? 3 : 1) * p.pixel_ns(), [&](auto& planar) {
-    p.plotting(planar, [&](auto&& plot) {
-      if (thick)
-        solid ? walk_line<true, true>(plot, x0, y0, x1, y1, style_bits)
-              : walk_line<true, false>(plot, x0, y0, x1, y1, style_bits);
-      else
-        solid ? walk_line<false, true>(plot, x0, y0, x1, y1, style_bits)
-              : walk_line<false, false>(plot, x0, y0, x1, y1, style_bits);
-    });
+    p.plotting(planar, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+               std::max(y0, y1) + reach, [&](auto&& plot) {
+                 if (thick)
+                   solid ? walk_line<true, true>(plot, x0, y0, x1, y1, style_bits)
+                         : walk_line<true, false>(plot, x0, y0, x1, y1, style_bits);
+                 else
+                   solid ? walk_line<false, true>(plot, x0, y0, x1, y1, style_bits)
+                         : walk_line<false, false>(plot, x0, y0, x1, y1, style_bits);
+               });
   });
 }
 

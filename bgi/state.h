@@ -106,8 +106,9 @@ class Painter {
       ++stores;
       word = (w & ~planes) | (v & planes);
     }
+    template <bool kInside = false>
     [[gnu::always_inline]] void plot(int x, int y) {
-      if (x < clip_left || x > clip_right || y < clip_top || y > clip_bottom) return;
+      if (!kInside && (x < clip_left || x > clip_right || y < clip_top || y > clip_bottom)) return;
       const int mask = 0x80 >> (x & 7);
       store(uint32_t(y * kRowBytes + (x >> 3)), mask, value, mask != bit_mask);
     }
@@ -148,14 +149,20 @@ class Painter {
     loop(planar);
   }
   // Runs plot_at(plot) with plot(x, y) drawing a pixel as plot does, on the words
-  // where the stretch lets it.
+  // where the stretch lets it. When the loop's pixels all lie within left..right and
+  // top..bottom, and those inside the clip rectangle, the words take them untested.
   template <class Planar, class Loop>
-  [[gnu::always_inline]] void plotting(Planar& planar, Loop&& plot_at) {
+  [[gnu::always_inline]] void plotting(Planar& planar, int left, int top, int right, int bottom,
+                                       Loop&& plot_at) {
     on_words(planar, [&](auto& target) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(target)>, WordPixels>)
-        plot_at([&](int x, int y) { target.plot(x, y); });
-      else
+      if constexpr (std::is_same_v<std::decay_t<decltype(target)>, WordPixels>) {
+        if (left >= clip_left && right <= clip_right && top >= clip_top && bottom <= clip_bottom)
+          plot_at([&](int x, int y) { target.template plot<true>(x, y); });
+        else
+          plot_at([&](int x, int y) { target.plot(x, y); });
+      } else {
         plot_at([&](int x, int y) { plot(target, x, y); });
+      }
     });
   }
   // Pixels x0..x1 of row y (both clipped here) from the pattern in the colour.
