@@ -69,17 +69,17 @@ std::vector<QuadrantPoint> quadrant(int rx, int ry) {
 }
 
 // A pixel of an outline; a thick outline adds its neighbours across the curve.
-template <class Planar>
-[[gnu::always_inline]] inline void plot_outline(Painter& p, Planar& planar, int x, int y,
-                                                bool shallow, bool thick) {
-  p.plot(planar, x, y);
+template <class Plot>
+[[gnu::always_inline]] inline void plot_outline(Plot& plot, int x, int y, bool shallow,
+                                                bool thick) {
+  plot(x, y);
   if (!thick) return;
   if (shallow) {
-    p.plot(planar, x, y - 1);
-    p.plot(planar, x, y + 1);
+    plot(x, y - 1);
+    plot(x, y + 1);
   } else {
-    p.plot(planar, x - 1, y);
-    p.plot(planar, x + 1, y);
+    plot(x - 1, y);
+    plot(x + 1, y);
   }
 }
 
@@ -101,16 +101,22 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   const double sweep = (((endangle - stangle) % 360) + 360) % 360;
   // Four mirror images a point, each of up to three pixels.
   const uint64_t bound_ns = uint64_t(q.size()) * 4 * (thick ? 3 : 1) * p.pixel_ns();
+  // A thick outline's pixels reach one past the radii.
+  const int reach = thick ? 1 : 0;
   pc::on_planar(bound_ns, [&](auto& planar) {
-    for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
-      if (!full) {
-        // The point's parametric angle, as the ends of an arc are given.
-        double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
-        angle = angle * 180 / M_PI;
-        if (std::fmod(angle - start + 720, 360) > sweep) return;
-      }
-      plot_outline(p, planar, cx + dx, cy - dy, pt.shallow, thick);
-    });
+    p.plotting(planar, cx - rx - reach, cy - ry - reach, cx + rx + reach, cy + ry + reach,
+               [&](auto&& plot) {
+                 for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
+                   if (!full) {
+                     // The point's parametric angle, as the ends of an arc are given.
+                     double angle =
+                         std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
+                     angle = angle * 180 / M_PI;
+                     if (std::fmod(angle - start + 720, 360) > sweep) return;
+                   }
+                   plot_outline(plot, cx + dx, cy - dy, pt.shallow, thick);
+                 });
+               });
   });
 }
 
@@ -165,16 +171,15 @@ struct EdgeWalk {
 
 namespace {
 
-template <bool kThick, bool kSolid, class Planar>
-[[gnu::always_inline]] inline void walk_line(Painter& p, Planar& planar, int x0, int y0, int x1,
-                                             int y1, uint16_t style_bits) {
+template <bool kThick, bool kSolid, class Plot>
+[[gnu::always_inline]] inline void walk_line(Plot& plot, int x0, int y0, int x1, int y1,
+                                             uint16_t style_bits) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool shallow = dx >= dy;
   int err = dx - dy;
   for (unsigned k = 0;; ++k) {
-    if (kSolid || style_bits & (0x8000 >> (k & 15)))
-      plot_outline(p, planar, x0, y0, shallow, kThick);
+    if (kSolid || style_bits & (0x8000 >> (k & 15))) plot_outline(plot, x0, y0, shallow, kThick);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 > -dy) {
@@ -194,13 +199,18 @@ void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, 
   const bool solid = style_bits == 0xFFFF;
   // A point a step along the longer axis, each of up to three pixels.
   const uint64_t points = uint64_t(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
+  // A thick line's pixels reach one past its ends' box.
+  const int reach = thick ? 1 : 0;
   pc::on_planar(points * (thick ? 3 : 1) * p.pixel_ns(), [&](auto& planar) {
-    if (thick)
-      solid ? walk_line<true, true>(p, planar, x0, y0, x1, y1, style_bits)
-            : walk_line<true, false>(p, planar, x0, y0, x1, y1, style_bits);
-    else
-      solid ? walk_line<false, true>(p, planar, x0, y0, x1, y1, style_bits)
-            : walk_line<false, false>(p, planar, x0, y0, x1, y1, style_bits);
+    p.plotting(planar, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+               std::max(y0, y1) + reach, [&](auto&& plot) {
+                 if (thick)
+                   solid ? walk_line<true, true>(plot, x0, y0, x1, y1, style_bits)
+                         : walk_line<true, false>(plot, x0, y0, x1, y1, style_bits);
+                 else
+                   solid ? walk_line<false, true>(plot, x0, y0, x1, y1, style_bits)
+                         : walk_line<false, false>(plot, x0, y0, x1, y1, style_bits);
+               });
   });
 }
 
@@ -221,9 +231,12 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   Painter p(s);
   const auto n = size_t(numpoints);
   int ymin = polypoints[0].y, ymax = polypoints[0].y;
+  int xmin = polypoints[0].x, xmax = polypoints[0].x;
   for (size_t i = 1; i < n; ++i) {
     ymin = std::min<int>(ymin, polypoints[i].y);
     ymax = std::max<int>(ymax, polypoints[i].y);
+    xmin = std::min<int>(xmin, polypoints[i].x);
+    xmax = std::max<int>(xmax, polypoints[i].x);
   }
   // Rows cross the edges at their pixel centres; an edge owns its top row and not its
   // bottom one, so each crossing counts once. The outline covers the boundary after.
@@ -255,26 +268,35 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
         e.start(b, a, first);
       if (e.end > first && e.row <= last) ++edge_count;
     }
-    for (int y = first; y <= last; ++y) {
-      size_t count = 0;
-      for (size_t i = 0; i < edge_count; ++i) {
-        EdgeWalk& e = edges[i];
-        if (y < e.row || y >= e.end) continue;
-        crossings[count++] = e.crossing();
-        e.step();
-      }
-      // Sorted by insertion: a row of a simple polygon crosses few edges.
-      for (size_t i = 1; i < count; ++i) {
-        const Crossing c = crossings[i];
-        size_t k = i;
-        for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
-        crossings[k] = c;
-      }
-      for (size_t i = 0; i + 1 < count; i += 2) {
-        const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
-        if (from <= to) p.span(y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
-      }
-    }
+    // A row's spans lie between the polygon's sides, each of them the time of a span
+    // so wide; together no more than one span across and a few bytes each.
+    const uint64_t row_ns = p.span_ns(xmin + p.origin_x, xmax + p.origin_x) +
+                            4 * (uint64_t(edge_count) / 2) * p.pixel_ns();
+    pc::on_planar(uint64_t(last - first + 1) * row_ns, [&](auto& planar) {
+      p.on_words(planar, [&](auto& target) {
+        for (int y = first; y <= last; ++y) {
+          size_t count = 0;
+          for (size_t i = 0; i < edge_count; ++i) {
+            EdgeWalk& e = edges[i];
+            if (y < e.row || y >= e.end) continue;
+            crossings[count++] = e.crossing();
+            e.step();
+          }
+          // Sorted by insertion: a row of a simple polygon crosses few edges.
+          for (size_t i = 1; i < count; ++i) {
+            const Crossing c = crossings[i];
+            size_t k = i;
+            for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
+            crossings[k] = c;
+          }
+          for (size_t i = 0; i + 1 < count; i += 2) {
+            const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
+            if (from <= to)
+              p.span(target, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
+          }
+        }
+      });
+    });
   }
   p.use_colour(s.colour);
   for (size_t i = 0; i < n; ++i) {
@@ -308,11 +330,17 @@ void fillellipse(int x, int y, int xradius, int yradius) {
   for (const QuadrantPoint& pt : q)
     half_width[size_t(pt.dy)] = std::max(half_width[size_t(pt.dy)], pt.dx);
   p.use_colour(s.fill_colour);
-  for (int dy = 0; dy <= ry; ++dy) {
-    const int w = half_width[size_t(dy)];
-    p.span(cy - dy, cx - w, cx + w, s.fill_pattern);
-    if (dy != 0) p.span(cy + dy, cx - w, cx + w, s.fill_pattern);
-  }
+  // Two spans a row, each at most a row's bytes and four more.
+  const uint64_t rows = std::min<uint64_t>(2 * uint64_t(ry) + 1, kScreenHeight);
+  pc::on_planar(rows * p.span_ns(cx - rx, cx + rx), [&](auto& planar) {
+    p.on_words(planar, [&](auto& target) {
+      for (int dy = 0; dy <= ry; ++dy) {
+        const int w = half_width[size_t(dy)];
+        p.span(target, cy - dy, cx - w, cx + w, s.fill_pattern);
+        if (dy != 0) p.span(target, cy + dy, cx - w, cx + w, s.fill_pattern);
+      }
+    });
+  });
   p.use_colour(s.colour);
   draw_ellipse_outline(p, cx, cy, q, rx, ry, 0, 360, s.thick);
   p.finish();

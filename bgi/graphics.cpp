@@ -394,25 +394,7 @@ void Painter::span(int y, int x0, int x1, const FillPattern& pattern) {
   x0 = std::max(x0, clip_left);
   x1 = std::min(x1, clip_right);
   if (x0 > x1) return;
-  const uint8_t value = pattern[size_t(y & 7)];
-  const int b0 = x0 >> 3, b1 = x1 >> 3;
-  const auto left = uint8_t(0xFF >> (x0 & 7));
-  const auto right = uint8_t(0xFF << (7 - (x1 & 7)));
-  // At most three bit masks, two reads and a store a byte.
-  pc::on_planar(uint64_t(b1 - b0 + 3) * pixel_ns_, [&](auto& planar) {
-    if (b0 == b1) {
-      write_masked(planar, at(x0, y), uint8_t(left & right), value);
-      return;
-    }
-    // A whole edge byte is stored as the bytes between are: it joins their block fill.
-    if (left != 0xFF) write_masked(planar, at(x0, y), left, value);
-    const int from = left == 0xFF ? b0 : b0 + 1, to = right == 0xFF ? b1 : b1 - 1;
-    if (from <= to) {
-      set_bit_mask(planar, 0xFF);
-      planar.fill(at(from * 8, y), uint16_t(to - from + 1), value);
-    }
-    if (right != 0xFF) write_masked(planar, at(x1, y), right, value);
-  });
+  pc::on_planar(span_ns(x0, x1), [&](auto& planar) { span(planar, y, x0, x1, pattern); });
 }
 
 void Painter::rows(int y0, int y1, int x0, int x1, const FillPattern& pattern) {

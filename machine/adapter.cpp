@@ -100,8 +100,56 @@ __attribute__((target("avx2"))) void put_plane_avx2(const uint8_t* in, uint32_t*
     const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
     _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
   }
+  if (i == n) return;
+  // The last eight again: a store into one plane gives the same word twice over.
+  if (n >= 8) return put_plane_avx2(in + n - 8, word + n - 8, plane, 8);
   put_plane(in + i, word + i, plane, n - i);
 }
+
+// Plane byte (shift / 8) of each of n words into out, eight words at a time.
+__attribute__((target("avx2"))) void take_plane_avx2(const uint32_t* word, uint8_t* out,
+                                                     unsigned shift, uint32_t n) {
+  const __m128i by = _mm_cvtsi32_si128(int(shift));
+  // The low byte of each word to the low four bytes of its half, then both halves'
+  // four bytes side by side.
+  const __m256i low_bytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i w =
+        _mm256_srl_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + i)), by);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, low_bytes), halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+  }
+  if (i == n) return;
+  if (n >= 8) return take_plane_avx2(word + n - 8, out + n - 8, shift, 8);  // the last eight again
+  for (; i < n; ++i) out[i] = uint8_t(word[i] >> shift);
+}
+
+// word[i] = (word[i] & keep) | value for n words, eight at a time; the last few under
+// a lane mask.
+__attribute__((target("avx2"))) void fill_words_avx2(uint32_t* word, uint32_t keep, uint32_t value,
+                                                     uint32_t n) {
+  const __m256i kept = _mm256_set1_epi32(int(keep)), v = _mm256_set1_epi32(int(value));
+  uint32_t i = 0;
+  if (keep == 0) {
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(word + i), v);
+  } else {
+    for (; i + 8 <= n; i += 8) {
+      auto* at = reinterpret_cast<__m256i*>(word + i);
+      _mm256_storeu_si256(at, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(at), kept), v));
+    }
+  }
+  if (i == n) return;
+  const __m256i lanes =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n - i)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  auto* at = reinterpret_cast<int*>(word + i);
+  const __m256i w = _mm256_maskload_epi32(at, lanes);
+  _mm256_maskstore_epi32(at, lanes, _mm256_or_si256(_mm256_and_si256(w, kept), v));
+}
+
 const bool kHostHasAvx2 = [] {
   __builtin_cpu_init();  // this runs among the constructors, perhaps before libgcc's
   return __builtin_cpu_supports("avx2") != 0;
@@ -374,7 +422,12 @@ void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) out[i] = read_planar(uint16_t(off + i));
     return;
   }
-  copy_bytes<4, 1>(bytes() + size_t(off) * 4 + access_.read_shift / 8, out, n);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHostHasAvx2 && n >= 8)
+    take_plane_avx2(word, out, access_.read_shift, n);
+  else
+#endif
+    copy_bytes<4, 1>(bytes() + size_t(off) * 4 + access_.read_shift / 8, out, n);
   latches = word[n - 1];
 }
 
@@ -399,6 +452,9 @@ void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
 void Adapter::fill_planar_run(uint16_t off, uint8_t v, uint32_t n) {
   uint32_t* word = &planes[off];
   const uint32_t mask = access_.map_mask, value = planar_value(v) & mask;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHostHasAvx2) return fill_words_avx2(word, ~mask, value, n);
+#endif
   if (mask == ~0u) {
     // Four addresses at a time.
     const uint32_t quad[4] = {value, value, value, value};

@@ -139,17 +139,31 @@ struct Adapter {
   // drawing does) and write mode 1 taken from the derived masks.
   uint32_t planar_value(uint8_t v) const {
     switch (access_.store) {
-      case Store::Replace: {
-        const uint32_t source =
-            (std::rotr(v, access_.rotate) * 0x01010101u & access_.cpu_planes) | access_.set_reset;
-        return (source & access_.bit_mask) | (latches & ~access_.bit_mask);
-      }
+      case Store::Replace:
+        return (replace_source(v) & access_.bit_mask) | (latches & ~access_.bit_mask);
       case Store::Latches:
         return latches;
       case Store::General:
         break;
     }
     return planar_write_value(gc, latches, v);
+  }
+  // Whether a CPU write now gives the planes under the bit mask a value of the CPU
+  // byte alone (replace_source), and the latches elsewhere: write mode 0 under the
+  // replace function.
+  bool stores_replace() const { return access_.store == Store::Replace; }
+  // That value, of a CPU write of v: the rotated byte, or set/reset where enabled.
+  uint32_t replace_source(uint8_t v) const { return replace_rule().source(v); }
+  // The registers that value is made of, for a loop that works it out itself.
+  struct ReplaceRule {
+    uint32_t cpu_planes, set_reset;
+    uint8_t rotate;
+    uint32_t source(uint8_t v) const {
+      return (std::rotr(v, rotate) * 0x01010101u & cpu_planes) | set_reset;
+    }
+  };
+  ReplaceRule replace_rule() const {
+    return {access_.cpu_planes, access_.set_reset, access_.rotate};
   }
   // Runs of n addresses from off (off + n at most 10000h) in planar memory, as n CPU
   // accesses one after the other would leave them. A load reads each byte into out

@@ -2,6 +2,8 @@
 // bus and no service falls due inside a stretch, and over the bus access by access
 // otherwise. Both ways must leave the same planes on both pages, registers, latches
 // and virtual time, and a service must fall at the same virtual time.
+#include <array>
+#include <cmath>
 #include <optional>
 
 #include "bgi_fixture.h"
@@ -33,6 +35,18 @@ struct Case {
 const std::vector<Case>& cases() {
   static const pointtype kite[5]{{-30, 40}, {60, -25}, {140, 50}, {90, 130}, {10, 95}};
   static const pointtype wide[4]{{150, 20}, {420, 60}, {380, 210}, {160, 190}};
+  // Sixteen corners round a centre near the viewport's top-left corner: its edges run
+  // in every octant, steep and shallow, and cross the left and top edges.
+  static const auto star = [](int cx, int cy) {
+    std::array<pointtype, 16> points;
+    for (int i = 0; i < 16; ++i) {
+      const double a = i * M_PI / 8, r = i % 2 ? 45 : 110;
+      points[size_t(i)] = {int16_t(cx + int(r * std::cos(a))),
+                           int16_t(cy + int(r * 0.8 * std::sin(a)))};
+    }
+    return points;
+  };
+  static const auto top_left = star(10, 15), bottom_right = star(290, 190);
   static const std::vector<Case> table{
       {"thin polygon over the left and top edges", [] { fillpoly(5, kite); }},
       {"thick polygon over the right and bottom edges",
@@ -46,6 +60,39 @@ const std::vector<Case>& cases() {
          setlinestyle(DASHED_LINE, 0, THICK_WIDTH);
          setcolor(12);
          fillpoly(5, kite);
+       }},
+      {"lines of every octant over the left and top edges", [] { fillpoly(16, top_left.data()); }},
+      {"dotted lines of every octant over the right and bottom edges",
+       [] {
+         setlinestyle(DOTTED_LINE, 0, NORM_WIDTH);
+         setfillstyle(EMPTY_FILL, 0);
+         fillpoly(16, bottom_right.data());
+       }},
+      {"thick lines of the user's pattern of every octant",
+       [] {
+         setlinestyle(USERBIT_LINE, 0xE4C3, THICK_WIDTH);
+         setfillstyle(SLASH_FILL, 5);
+         fillpoly(16, top_left.data());
+         fillpoly(16, bottom_right.data());
+       }},
+      // Registers a program may leave: a store that XORs the latches goes access by
+      // access; a map mask of two planes and a data rotate stay with the words.
+      {"lines and spans with the function XOR left",
+       [] {
+         pc::write_gc(pc::gc::kDataRotate, 0x18);
+         setfillstyle(LTSLASH_FILL, 9);
+         fillpoly(16, top_left.data());
+         pc::write_gc(pc::gc::kDataRotate, 0);
+       }},
+      {"lines, spans and an ellipse under a map mask of two planes and a rotate",
+       [] {
+         pc::write_seq(pc::seq::kMapMask, 0x05);
+         pc::write_gc(pc::gc::kDataRotate, 3);
+         setfillstyle(XHATCH_FILL, 14);
+         fillpoly(16, bottom_right.data());
+         fillellipse(100, 100, 60, 40);
+         pc::write_gc(pc::gc::kDataRotate, 0);
+         pc::write_seq(pc::seq::kMapMask, 0x0F);
        }},
       {"ellipse over all four edges", [] { ellipse(150, 100, 0, 360, 200, 130); }},
       {"thick arc",

@@ -184,6 +184,41 @@ TEST(PlanarAccess, ARunOfStoresIsTheStoresOneByOne) {
   pc::write_gc(gc::kEnableSetReset, 0);
 }
 
+// A run of fills or loads (Adapter::fill_planar_run, load_planar_run) leaves the
+// planes, the bytes read and the latches as the accesses one at a time, whatever its
+// length (the host takes several addresses at a time), map mask and read map.
+TEST(PlanarAccess, ARunOfFillsOrLoadsIsTheAccessesOneByOne) {
+  TestMachine t;
+  set_video_mode(0x10);
+  auto& a = t.m.adapter;
+  for (uint32_t i = 0; i < 65536; ++i) a.planes[i] = i * 2654435761u;
+  pc::write_gc(gc::kBitMask, 0x3C);
+  for (const uint8_t map_mask : {0x01, 0x06, 0x0F})
+    for (const uint32_t n : {1u, 3u, 7u, 8u, 9u, 15u, 16u, 37u, 100u}) {
+      const uint16_t off = uint16_t(0x4000 + 5 * n);
+      const std::string what = "map mask " + std::to_string(map_mask) + ", " + std::to_string(n);
+      set_map_mask(map_mask);
+      pc::write_gc(gc::kReadMapSelect, uint8_t(n % 4));
+      a.latches = 0x0F1E2D3C;
+      const auto before = a.planes;
+      a.fill_planar_run(off, 0xA5, n);
+      const auto filled = a.planes;
+      a.planes = before;
+      a.latches = 0x0F1E2D3C;
+      for (uint32_t i = 0; i < n; ++i) a.write_planar(uint16_t(off + i), 0xA5);
+      EXPECT_TRUE(filled == a.planes) << what;
+      uint8_t run[100], one[100];
+      a.load_planar_run(off, run, n);
+      const uint32_t latched = a.latches;
+      for (uint32_t i = 0; i < n; ++i) one[i] = a.read_planar(uint16_t(off + i));
+      EXPECT_EQ(std::vector<uint8_t>(run, run + n), std::vector<uint8_t>(one, one + n)) << what;
+      EXPECT_EQ(latched, a.latches) << what;
+    }
+  set_map_mask(0x0F);
+  pc::write_gc(gc::kBitMask, 0xFF);
+  pc::write_gc(gc::kReadMapSelect, 0);
+}
+
 // A move out of planar memory reads each byte as a read of the window would, and
 // leaves the latches as the last read does.
 TEST(PlanarAccess, MoveOutOfPlanarMemoryIsByteReads) {

@@ -232,6 +232,54 @@ TEST(PlanarSection, GoesStraightOnlyWhenNothingWatchesAndNoServiceFallsDue) {
   }
 }
 
+// Pixel stores through the bit mask, straight, leave what the accesses over the bus
+// leave, also for the accesses of other kinds after them: a store and a fill under the
+// bit mask, another register, both pages.
+TEST(PlanarSection, PixelStoresLeaveWhatTheAccessesLeave) {
+  struct Outcome {
+    std::vector<uint32_t> planes;
+    uint32_t latches;
+    std::vector<uint8_t> registers;
+    uint64_t ns;
+    bool straight;
+  };
+  auto run = [](bool watched) {
+    TestMachine t;
+    set_video_mode(0x10);
+    auto& a = t.m.adapter;
+    for (uint32_t i = 0; i < 65536; ++i) a.planes[i] = i * 2654435761u;
+    std::optional<pc::test::BusTrace> trace;
+    if (watched) trace.emplace();
+    Outcome o{};
+    const uint64_t t0 = t.m.clock.now_ns;
+    pc::on_planar(100'000, [&](auto& planar) {
+      o.straight = planar.kQuiet;
+      planar.masked_store(FarPtr{0xA000, 10}, 0x30, 0xFF, true);
+      planar.masked_store(FarPtr{0xA000, 11}, 0x30, 0x5A, false);
+      planar.write8(FarPtr{0xA000, 12}, 0xC3);
+      planar.masked_store(FarPtr{0xA800, 5}, 0x81, 0xFF, true);
+      planar.fill(FarPtr{0xA000, 20}, 9, 0x66);
+      planar.masked_store(FarPtr{0xA000, 40}, 0x0F, 0xFF, true);
+      planar.out_indexed(pc::port::kGcIndex, pc::gc::kDataRotate, 0x02);
+      planar.masked_store(FarPtr{0xA000, 41}, 0xF0, 0x3C, true);
+    });
+    o.ns = t.m.clock.now_ns - t0;
+    o.planes.assign(a.planes.begin(), a.planes.end());
+    o.latches = a.latches;
+    o.registers.assign(a.gc.reg.begin(), a.gc.reg.end());
+    o.registers.insert(o.registers.end(), a.seq.begin(), a.seq.end());
+    o.registers.push_back(a.gc_index);
+    return o;
+  };
+  const Outcome straight = run(false), watched = run(true);
+  ASSERT_TRUE(straight.straight);
+  ASSERT_FALSE(watched.straight);
+  EXPECT_EQ(straight.ns, watched.ns);
+  EXPECT_EQ(straight.latches, watched.latches);
+  EXPECT_EQ(straight.registers, watched.registers);
+  EXPECT_TRUE(straight.planes == watched.planes);
+}
+
 TEST(Memory, AccessesChargeVirtualTime) {
   TestMachine t;
   const uint64_t t0 = t.m.clock.now_ns;
