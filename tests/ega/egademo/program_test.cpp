@@ -377,7 +377,9 @@ TEST(EgademoWindow, TheHeartPulsesThePointerFollowsTheMouseAndEscapeEndsTheRun) 
 
   // The heart's fill colour is nowhere in the picture: its pixel count is its size.
   std::set<int> heart_sizes;
-  for (int i = 1; i <= 8; ++i)
+  // Sixteen shots a tenth of a second apart and more: under load the program may
+  // show fewer of its frames while they are taken.
+  for (int i = 1; i <= 16; ++i)
     heart_sizes.insert(pixels_of(pcxfile::read_png(shots + "/heart_" + std::to_string(i) + ".png"),
                                  shown_colour(4))
                            .pixels);

@@ -18,7 +18,7 @@ read -r width height < <(xdotool getwindowgeometry --shell "$win" |
   awk -F= '/^WIDTH/ {w = $2} /^HEIGHT/ {h = $2} END {print w, h}')
 to_window() { echo $(($1 * width / 640)) $(($2 * height / 350)); }
 sleep 0.5
-for i in $(seq 1 8); do
+for i in $(seq 1 16); do
   xwd -root -silent > "$out/heart_$i.xwd"
   sleep 0.1
 done
