@@ -1,9 +1,13 @@
 #include "tools/sprview/contact_sheet.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
+#include <utility>
 
 #include "tools/pcxfile/palettes.h"
 #include "tools/pcxfile/picture.h"
+#include "tools/pcxfile/png_io.h"
 
 namespace sprview {
 
@@ -109,6 +113,25 @@ RgbPicture contact_sheet(const std::vector<Sprite>& sprites, const std::vector<R
       }
   }
   return sheet;
+}
+
+int write_contact_sheet(const std::string& input, std::optional<pcxfile::SpriteFormat> format,
+                        const std::string& palette_picture, const std::string& output, int scale,
+                        int columns, SpriteSet* drawn) {
+  try {
+    SpriteSet set = read_sprite_set(input, format);
+    const std::vector<pcxfile::Rgb> palette = sheet_palette(set.format, palette_picture);
+    RgbPicture sheet = contact_sheet(set.sprites, palette, scale, columns);
+    pcxfile::write_rgb_png(output, sheet.width, sheet.height, std::move(sheet.rgb));
+    if (drawn) *drawn = std::move(set);
+  } catch (const pcxfile::FormatError& e) {
+    std::fprintf(stderr, "sprview: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "sprview: not enough memory for the contact sheet\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace sprview

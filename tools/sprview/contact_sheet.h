@@ -53,4 +53,13 @@ RgbPicture contact_sheet(const std::vector<pcxfile::Sprite>& sprites,
                          const std::vector<pcxfile::Rgb>& palette, int scale, int columns,
                          int64_t max_side = kMaxSheetSide, int64_t max_pixels = kMaxSheetPixels);
 
+// The whole of sprview's job: reads the set at `input`, draws its contact sheet in the
+// palette of `palette_picture` (or the default one) and writes it to `output` as a
+// PNG. A file it cannot read or write, or a sheet over the limits, is one line on
+// standard error ("sprview: " and the fault) and exit code 1; else 0, with the set
+// drawn in *drawn.
+int write_contact_sheet(const std::string& input, std::optional<pcxfile::SpriteFormat> format,
+                        const std::string& palette_picture, const std::string& output, int scale,
+                        int columns, SpriteSet* drawn = nullptr);
+
 }  // namespace sprview

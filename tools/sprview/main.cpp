@@ -5,10 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <new>
-#include <utility>
 
-#include "tools/pcxfile/png_io.h"
 #include "tools/sprview/contact_sheet.h"
 
 namespace {
@@ -64,20 +61,12 @@ int main(int argc, char** argv) {
   std::optional<pcxfile::SpriteFormat> chosen;
   if (format == "planar") chosen = pcxfile::SpriteFormat::Planar;
   if (format == "bpp") chosen = pcxfile::SpriteFormat::BytePerPixel;
-  try {
-    const sprview::SpriteSet set = sprview::read_sprite_set(input, chosen);
-    const std::vector<pcxfile::Rgb> palette = sprview::sheet_palette(set.format, palette_pcx);
-    sprview::RgbPicture sheet = sprview::contact_sheet(set.sprites, palette, scale, columns);
-    pcxfile::write_rgb_png(output, sheet.width, sheet.height, std::move(sheet.rgb));
-    std::printf("%s: %zu %s sprite record%s\n", input.c_str(), set.sprites.size(),
-                set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel",
-                set.sprites.size() == 1 ? "" : "s");
-  } catch (const pcxfile::FormatError& e) {
-    std::fprintf(stderr, "sprview: %s\n", e.what());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "sprview: not enough memory for the contact sheet\n");
-    return 1;
-  }
+  sprview::SpriteSet set;
+  if (const int code =
+          sprview::write_contact_sheet(input, chosen, palette_pcx, output, scale, columns, &set))
+    return code;
+  std::printf("%s: %zu %s sprite record%s\n", input.c_str(), set.sprites.size(),
+              set.format == pcxfile::SpriteFormat::Planar ? "planar" : "byte-per-pixel",
+              set.sprites.size() == 1 ? "" : "s");
   return 0;
 }
