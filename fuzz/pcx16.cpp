@@ -59,11 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (a.gc.reg[pc::gc::kReadMapSelect] != 0)
           o.fault = "read map " + std::to_string(a.gc.reg[pc::gc::kReadMapSelect]);
         else if (const std::string d =
-                     reference::planes_differ(planes, a.planes.data(), 0, reference::kAddresses);
+                     reference::picture_differs(planes, dac, a.planes.data(), a.dac);
                  !d.empty())
-          o.fault = "the picture differs: " + d;
-        else if (const std::string c = reference::dac_differs(dac, a.dac); !c.empty())
-          o.fault = "the colours differ: " + c;
+          o.fault = d;
         else if (a.attr != attr_before)
           o.fault = "the attribute palette changed";
       }));

@@ -71,11 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (const std::string off = guarded::registers_not_at_rest(); !off.empty())
           o.fault = "registers not at rest: " + off;
         else if (const std::string d =
-                     reference::planes_differ(planes, a.planes.data(), 0, reference::kAddresses);
+                     reference::picture_differs(planes, dac, a.planes.data(), a.dac);
                  !d.empty())
-          o.fault = "the picture differs: " + d;
-        else if (const std::string c = reference::dac_differs(dac, a.dac); !c.empty())
-          o.fault = "the colours differ: " + c;
+          o.fault = d;
       }));
   return 0;
 }

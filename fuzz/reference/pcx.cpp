@@ -71,6 +71,15 @@ std::string dac_differs(const Dac& want, const Dac& got) {
   return "";
 }
 
+std::string picture_differs(const Planes& want, const Dac& want_dac, const uint32_t* got,
+                            const Dac& got_dac) {
+  if (const std::string d = planes_differ(want, got, 0, kAddresses); !d.empty())
+    return "the picture differs: " + d;
+  if (const std::string c = dac_differs(want_dac, got_dac); !c.empty())
+    return "the colours differ: " + c;
+  return "";
+}
+
 void load_pcx16(Bytes file, int page, Planes& planes, Dac& dac) {
   const auto h = header_of(file);
   set_ega_colours(dac, Bytes(h).subspan(16, 48));

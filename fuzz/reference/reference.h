@@ -68,6 +68,11 @@ using Dac = std::array<uint8_t, 768>;
 void set_ega_colours(Dac& dac, Bytes header_palette);
 // The first entry where two DACs differ, in words; "" when equal.
 std::string dac_differs(const Dac& want, const Dac& got);
+// A 16-colour picture against the reference's: all four planes at every address,
+// then the DAC; in words ("the picture differs: …", "the colours differ: …"), "" when
+// both agree.
+std::string picture_differs(const Planes& want, const Dac& want_dac, const uint32_t* got,
+                            const Dac& got_dac);
 
 // The EGA loader of 16-colour pictures onto one page (0 or 1): the 128-byte header
 // (what the file holds of it, the rest zero), its palette, then plane lines of
