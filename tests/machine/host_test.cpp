@@ -89,17 +89,12 @@ TEST(HostInterface, PacedKeyWaitSleepsThroughRetracesWithNothingToPresent) {
     set_video_mode(0x13);
     // The program's own pointer: the event routine draws it, changing the screen.
     std::vector<uint64_t> routine_ns;
-    pc::Regs r;
-    pc::intr(0x33, r);
-    r.ax = 0x000C;
-    r.cx = 0x0001;
+    pc::mouse_call(pc::int33::kReset);
     const pc::FarPtr routine = t.m.far_routine([&](pc::Regs&) {
       routine_ns.push_back(t.m.clock.now_ns);
       pc::pokeb(pc::FarPtr{0xA000, uint16_t(t.m.mouse.x)}, 15);
     });
-    r.es = routine.seg;
-    r.dx = routine.off;
-    pc::intr(0x33, r);
+    pc::mouse_call(pc::int33::kSetEventRoutine, pc::int33::kMoved, routine.off, routine.seg);
     EXPECT_EQ(pc::crt_readkey(), 'q');
     return Run{t.m.clock.now_ns, routine_ns, t.host.changed_ns, t.host.presented_ns, t.host.slept};
   };

@@ -49,17 +49,12 @@ Outcome run(bool skipping, bool frames,
   t.set_script(script);
   // The mouse event routine notes when it runs, and takes time of its own.
   std::vector<uint64_t> event_routine_ns;
-  pc::Regs r;
-  pc::intr(0x33, r);
-  r.ax = 0x000C;
-  r.cx = 0x0001;
+  pc::mouse_call(pc::int33::kReset);
   const pc::FarPtr routine = t.m.far_routine([&](pc::Regs&) {
     event_routine_ns.push_back(t.m.clock.now_ns);
     pc::charge(40'000);
   });
-  r.es = routine.seg;
-  r.dx = routine.off;
-  pc::intr(0x33, r);
+  pc::mouse_call(pc::int33::kSetEventRoutine, pc::int33::kMoved, routine.off, routine.seg);
   t.m.clock.charge(1234);  // off any edge
   loops([&](const std::function<bool()>& poll) {
     if (skipping)
