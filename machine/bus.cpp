@@ -175,18 +175,8 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
     clock.charge(uint64_t(run) * (profile_.video_read_ns + profile_.ram_ns));
     adapter.load_planar_run(uint16_t(s - kVideoWindow), &ram_[d], run);
   };
-  if (adapter.mode == VideoMode::Ega && src.off + n <= 0x10000u && dst.off + n <= 0x10000u) {
-    // A row of a rectangle saved from a page or put back: one run each way.
-    const uint32_t s = src.linear(), d = dst.linear();
-    const auto in_ram = [n](uint32_t a) {
-      return a - kConventionalStart < kVideoWindow - kConventionalStart && a + n <= kVideoWindow;
-    };
-    const auto in_window = [n](uint32_t a) {
-      return a - kVideoWindow < 0x10000u && a - kVideoWindow + n <= 0x10000u;
-    };
-    if (in_ram(s) && in_window(d)) return into_planar(s, d, n);
-    if (in_window(s) && in_ram(d)) return out_of_planar(s, d, n);
-  }
+  // A row of a rectangle saved from a page or put back: one run each way.
+  if (planar_rows_at_once(src, 0, dst, 0, uint16_t(n), 1)) return;
   if (bytewise) {
     for (uint32_t i = n; i-- > 0;)
       write8((dst + uint16_t(i)).linear(), read8((src + uint16_t(i)).linear()));
@@ -231,9 +221,8 @@ void Bus::copy(FarPtr src, FarPtr dst, uint16_t count) {
   }
 }
 
-void Bus::copy_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
-                    uint32_t rows) {
-  if (rows == 0 || n == 0) return;
+bool Bus::planar_rows_at_once(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step,
+                              uint16_t n, uint32_t rows) {
   // Where the rows lie, first byte to last, when no offset wraps on the way.
   const auto span = [&](FarPtr p, uint16_t step, uint32_t& first, uint32_t& end) {
     const uint64_t last_off = p.off + uint64_t(rows - 1) * step + n;
@@ -248,24 +237,31 @@ void Bus::copy_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step
     return first >= kVideoWindow && end <= kVideoWindow + 0x10000u;
   };
   uint32_t s0, s1, d0, d1;
-  if (!observed_ && adapter.mode == VideoMode::Ega && span(src, src_step, s0, s1) &&
-      span(dst, dst_step, d0, d1)) {
-    const uint64_t bytes = uint64_t(rows) * n;
-    if (in_ram(s0, s1) && in_window(d0, d1)) {
-      clock.charge(bytes * (profile_.ram_ns + profile_.video_write_ns));
-      for (uint32_t r = 0; r < rows; ++r)
-        adapter.store_planar_run(uint16_t(d0 - kVideoWindow + r * dst_step),
-                                 &ram_[s0 + r * src_step], n);
-      return;
-    }
-    if (in_window(s0, s1) && in_ram(d0, d1)) {
-      clock.charge(bytes * (profile_.video_read_ns + profile_.ram_ns));
-      for (uint32_t r = 0; r < rows; ++r)
-        adapter.load_planar_run(uint16_t(s0 - kVideoWindow + r * src_step),
-                                &ram_[d0 + r * dst_step], n);
-      return;
-    }
+  if (observed_ || adapter.mode != VideoMode::Ega || !span(src, src_step, s0, s1) ||
+      !span(dst, dst_step, d0, d1))
+    return false;
+  const uint64_t bytes = uint64_t(rows) * n;
+  if (in_ram(s0, s1) && in_window(d0, d1)) {
+    clock.charge(bytes * (profile_.ram_ns + profile_.video_write_ns));
+    for (uint32_t r = 0; r < rows; ++r)
+      adapter.store_planar_run(uint16_t(d0 - kVideoWindow + r * dst_step), &ram_[s0 + r * src_step],
+                               n);
+    return true;
   }
+  if (in_window(s0, s1) && in_ram(d0, d1)) {
+    clock.charge(bytes * (profile_.video_read_ns + profile_.ram_ns));
+    for (uint32_t r = 0; r < rows; ++r)
+      adapter.load_planar_run(uint16_t(s0 - kVideoWindow + r * src_step), &ram_[d0 + r * dst_step],
+                              n);
+    return true;
+  }
+  return false;
+}
+
+void Bus::copy_rows(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
+                    uint32_t rows) {
+  if (rows == 0 || n == 0) return;
+  if (planar_rows_at_once(src, src_step, dst, dst_step, n, rows)) return;
   for (uint32_t r = 0; r < rows; ++r)
     copy(src + uint16_t(r * src_step), dst + uint16_t(r * dst_step), n);
 }

@@ -237,6 +237,12 @@ class Bus {
     if (observed_) [[unlikely]]
       observer_({kind, where, value});
   }
+  // The rows of copy_rows in one pass, where they lie wholly in conventional memory
+  // on one side and in the planar window on the other of an unwatched bus, charged
+  // as their byte moves are and the latches as the last byte read leaves them; false,
+  // with nothing done, elsewhere.
+  bool planar_rows_at_once(FarPtr src, uint16_t src_step, FarPtr dst, uint16_t dst_step, uint16_t n,
+                           uint32_t rows);
   uint8_t read8_slow(uint32_t a);
   void write8_slow(uint32_t a, uint8_t v);
 
