@@ -167,10 +167,6 @@ struct EdgeWalk {
   int step_whole, step_fraction;
 };
 
-}  // namespace
-
-namespace {
-
 template <bool kThick, bool kSolid, class Plot>
 [[gnu::always_inline]] inline void walk_line(Plot& plot, int x0, int y0, int x1, int y1,
                                              uint16_t style_bits) {
@@ -193,26 +189,45 @@ template <bool kThick, bool kSolid, class Plot>
   }
 }
 
-}  // namespace
+// A corner of an outline in screen coordinates.
+struct Corner {
+  int x, y;
+};
 
-void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick) {
+// The closed outline through n corners, side by side in the current line style and
+// width, in one stretch.
+void draw_outline(Painter& p, const Corner* corners, size_t n, uint16_t style_bits, bool thick) {
+  if (n == 0) return;
   const bool solid = style_bits == 0xFFFF;
-  // A point a step along the longer axis, each of up to three pixels.
-  const uint64_t points = uint64_t(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
-  // A thick line's pixels reach one past its ends' box.
+  // Each side is a point a step along its longer axis, each of up to three pixels; a
+  // thick side's pixels reach one past the corners' box.
+  uint64_t points = 0;
+  int left = corners[0].x, top = corners[0].y, right = left, bottom = top;
+  for (size_t i = 0; i < n; ++i) {
+    const Corner a = corners[i], b = corners[i + 1 < n ? i + 1 : 0];
+    points += uint64_t(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 1;
+    left = std::min(left, a.x);
+    right = std::max(right, a.x);
+    top = std::min(top, a.y);
+    bottom = std::max(bottom, a.y);
+  }
   const int reach = thick ? 1 : 0;
   pc::on_planar(points * (thick ? 3 : 1) * p.pixel_ns(), [&](auto& planar) {
-    p.plotting(planar, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
-               std::max(y0, y1) + reach, [&](auto&& plot) {
-                 if (thick)
-                   solid ? walk_line<true, true>(plot, x0, y0, x1, y1, style_bits)
-                         : walk_line<true, false>(plot, x0, y0, x1, y1, style_bits);
-                 else
-                   solid ? walk_line<false, true>(plot, x0, y0, x1, y1, style_bits)
-                         : walk_line<false, false>(plot, x0, y0, x1, y1, style_bits);
-               });
+    p.plotting(planar, left - reach, top - reach, right + reach, bottom + reach, [&](auto&& plot) {
+      for (size_t i = 0; i < n; ++i) {
+        const Corner a = corners[i], b = corners[i + 1 < n ? i + 1 : 0];
+        if (thick)
+          solid ? walk_line<true, true>(plot, a.x, a.y, b.x, b.y, style_bits)
+                : walk_line<true, false>(plot, a.x, a.y, b.x, b.y, style_bits);
+        else
+          solid ? walk_line<false, true>(plot, a.x, a.y, b.x, b.y, style_bits)
+                : walk_line<false, false>(plot, a.x, a.y, b.x, b.y, style_bits);
+      }
+    });
   });
 }
+
+}  // namespace
 
 void bar(int left, int top, int right, int bottom) {
   const BgiState& s = drawing_state();
@@ -299,11 +314,17 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
     });
   }
   p.use_colour(s.colour);
-  for (size_t i = 0; i < n; ++i) {
-    const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
-    draw_line(p, a.x + p.origin_x, a.y + p.origin_y, b.x + p.origin_x, b.y + p.origin_y,
-              s.line_bits, s.thick);
+  // The outline in screen coordinates: the corners of up to 32 stay on the stack.
+  Corner corner_room[32];
+  std::vector<Corner> corner_heap;
+  Corner* corners = corner_room;
+  if (n > std::size(corner_room)) {
+    corner_heap.resize(n);
+    corners = corner_heap.data();
   }
+  for (size_t i = 0; i < n; ++i)
+    corners[i] = {polypoints[i].x + p.origin_x, polypoints[i].y + p.origin_y};
+  draw_outline(p, corners, n, s.line_bits, s.thick);
   p.finish();
 }
 

@@ -225,7 +225,4 @@ class Painter {
   int bit_mask_ = -1;
 };
 
-// Draws the outlines of the current line style and width.
-void draw_line(Painter& p, int x0, int y0, int x1, int y1, uint16_t style_bits, bool thick);
-
 }  // namespace bgi
