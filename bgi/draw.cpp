@@ -83,14 +83,48 @@ template <class Plot>
   }
 }
 
-// The four mirror images of each quadrant point, each once.
-template <class F>
-void for_each_ellipse_point(const std::vector<QuadrantPoint>& q, F&& f) {
+// The quadrant of radii rx and ry: from a few kept of the radii drawn last, where a
+// program draws the same ellipses frame after frame, or made anew in scratch.
+const std::vector<QuadrantPoint>& quadrant_of(int rx, int ry, std::vector<QuadrantPoint>& scratch) {
+  struct Kept {
+    int rx = -1, ry = -1;
+    std::vector<QuadrantPoint> points;
+  };
+  // Radii this small keep a few kilobytes; larger ones are made each time.
+  constexpr int kMostKept = 1024;
+  thread_local std::array<Kept, 4> kept;
+  thread_local size_t next = 0;
+  if (rx + ry > kMostKept) return scratch = quadrant(rx, ry);
+  for (const Kept& k : kept)
+    if (k.rx == rx && k.ry == ry) return k.points;
+  Kept& k = kept[next];
+  next = (next + 1) % kept.size();
+  k.rx = rx;
+  k.ry = ry;
+  k.points = quadrant(rx, ry);
+  return k.points;
+}
+
+// The four mirror images of each quadrant point, each once, and those of an arc's
+// sweep only.
+template <bool kFull, bool kThick, class Plot>
+[[gnu::always_inline]] inline void plot_ellipse(Plot& plot, int cx, int cy,
+                                                const std::vector<QuadrantPoint>& q, int rx, int ry,
+                                                double start, double sweep) {
+  const auto one = [&](int dx, int dy, bool shallow) __attribute__((always_inline)) {
+    if (!kFull) {
+      // The point's parametric angle, as the ends of an arc are given.
+      double angle = std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
+      angle = angle * 180 / M_PI;
+      if (std::fmod(angle - start + 720, 360) > sweep) return;
+    }
+    plot_outline(plot, cx + dx, cy - dy, shallow, kThick);
+  };
   for (const QuadrantPoint& pt : q) {
-    f(pt.dx, pt.dy, pt);
-    if (pt.dx != 0) f(-pt.dx, pt.dy, pt);
-    if (pt.dy != 0) f(pt.dx, -pt.dy, pt);
-    if (pt.dx != 0 && pt.dy != 0) f(-pt.dx, -pt.dy, pt);
+    one(pt.dx, pt.dy, pt.shallow);
+    if (pt.dx != 0) one(-pt.dx, pt.dy, pt.shallow);
+    if (pt.dy != 0) one(pt.dx, -pt.dy, pt.shallow);
+    if (pt.dx != 0 && pt.dy != 0) one(-pt.dx, -pt.dy, pt.shallow);
   }
 }
 
@@ -106,16 +140,12 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   pc::on_planar(bound_ns, [&](auto& planar) {
     p.plotting(planar, cx - rx - reach, cy - ry - reach, cx + rx + reach, cy + ry + reach,
                [&](auto&& plot) {
-                 for_each_ellipse_point(q, [&](int dx, int dy, const QuadrantPoint& pt) {
-                   if (!full) {
-                     // The point's parametric angle, as the ends of an arc are given.
-                     double angle =
-                         std::atan2(double(dy) * std::max(rx, 1), double(dx) * std::max(ry, 1));
-                     angle = angle * 180 / M_PI;
-                     if (std::fmod(angle - start + 720, 360) > sweep) return;
-                   }
-                   plot_outline(plot, cx + dx, cy - dy, pt.shallow, thick);
-                 });
+                 if (full)
+                   thick ? plot_ellipse<true, true>(plot, cx, cy, q, rx, ry, start, sweep)
+                         : plot_ellipse<true, false>(plot, cx, cy, q, rx, ry, start, sweep);
+                 else
+                   thick ? plot_ellipse<false, true>(plot, cx, cy, q, rx, ry, start, sweep)
+                         : plot_ellipse<false, false>(plot, cx, cy, q, rx, ry, start, sweep);
                });
   });
 }
@@ -334,8 +364,9 @@ void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius) 
   const int rx = std::min(std::abs(xradius), kMaxRadius),
             ry = std::min(std::abs(yradius), kMaxRadius);
   p.use_colour(s.colour);
-  draw_ellipse_outline(p, x + p.origin_x, y + p.origin_y, quadrant(rx, ry), rx, ry, stangle,
-                       endangle, s.thick);
+  std::vector<QuadrantPoint> scratch;
+  draw_ellipse_outline(p, x + p.origin_x, y + p.origin_y, quadrant_of(rx, ry, scratch), rx, ry,
+                       stangle, endangle, s.thick);
   p.finish();
 }
 
@@ -345,7 +376,8 @@ void fillellipse(int x, int y, int xradius, int yradius) {
   const int rx = std::min(std::abs(xradius), kMaxRadius),
             ry = std::min(std::abs(yradius), kMaxRadius);
   const int cx = x + p.origin_x, cy = y + p.origin_y;
-  const std::vector<QuadrantPoint> q = quadrant(rx, ry);
+  std::vector<QuadrantPoint> scratch;
+  const std::vector<QuadrantPoint>& q = quadrant_of(rx, ry, scratch);
   // Each row is filled out to the outline's widest point on it.
   std::vector<int> half_width(size_t(ry) + 1, 0);
   for (const QuadrantPoint& pt : q)
