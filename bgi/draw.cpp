@@ -289,29 +289,37 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
   const int first = std::max(ymin + p.origin_y, p.clip_top) - p.origin_y;
   const int last = std::min(ymax + p.origin_y, p.clip_bottom) - p.origin_y;
   if (first <= last) {
-    // The edges and crossings of a polygon of up to 32 corners stay on the stack.
-    EdgeWalk edge_room[32];
+    // The edges, those that cross the row, and their crossings: those of a polygon of
+    // up to 32 corners stay on the stack.
+    EdgeWalk edge_room[32], active_room[32];
     Crossing crossing_room[32];
-    std::vector<EdgeWalk> edge_heap;
+    std::vector<EdgeWalk> edge_heap, active_heap;
     std::vector<Crossing> crossing_heap;
     EdgeWalk* edges = edge_room;
+    EdgeWalk* active = active_room;
     Crossing* crossings = crossing_room;
     if (n > std::size(edge_room)) {
       edge_heap.resize(n);
+      active_heap.resize(n);
       crossing_heap.resize(n);
       edges = edge_heap.data();
+      active = active_heap.data();
       crossings = crossing_heap.data();
     }
     size_t edge_count = 0;
     for (size_t i = 0; i < n; ++i) {
       const pointtype a = polypoints[i], b = polypoints[i + 1 < n ? i + 1 : 0];
       if (a.y == b.y) continue;
-      EdgeWalk& e = edges[edge_count];
+      EdgeWalk e;
       if (a.y < b.y)
         e.start(a, b, first);
       else
         e.start(b, a, first);
-      if (e.end > first && e.row <= last) ++edge_count;
+      if (e.end <= first || e.row > last) continue;
+      // In the order of their first rows, by insertion: each joins the row's edges there.
+      size_t k = edge_count++;
+      for (; k > 0 && edges[k - 1].row > e.row; --k) edges[k] = edges[k - 1];
+      edges[k] = e;
     }
     // A row's spans lie between the polygon's sides, each of them the time of a span
     // so wide; together no more than one span across and a few bytes each.
@@ -319,13 +327,19 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
                             4 * (uint64_t(edge_count) / 2) * p.pixel_ns();
     pc::on_planar(uint64_t(last - first + 1) * row_ns, [&](auto& planar) {
       p.on_words(planar, [&](auto& target) {
+        size_t next = 0, active_count = 0;
         for (int y = first; y <= last; ++y) {
+          while (next < edge_count && edges[next].row == y) active[active_count++] = edges[next++];
           size_t count = 0;
-          for (size_t i = 0; i < edge_count; ++i) {
-            EdgeWalk& e = edges[i];
-            if (y < e.row || y >= e.end) continue;
+          for (size_t i = 0; i < active_count;) {
+            EdgeWalk& e = active[i];
             crossings[count++] = e.crossing();
             e.step();
+            // An edge's last row is the one above its bottom end.
+            if (y + 1 == e.end)
+              e = active[--active_count];
+            else
+              ++i;
           }
           // Sorted by insertion: a row of a simple polygon crosses few edges.
           for (size_t i = 1; i < count; ++i) {
