@@ -422,35 +422,51 @@ std::vector<pointtype> heart() {
   return pts;
 }
 
-TEST_F(Bgi, FilledPolygonInsideFillOutlineOnTheEdges) {
-  for (bool thick : {false, true}) {
-    TestMachine fresh;
-    start();
-    paint_page(0, 2);
-    setlinestyle(SOLID_LINE, 0, thick ? THICK_WIDTH : NORM_WIDTH);
-    setcolor(15);
-    setfillstyle(SOLID_FILL, 4);
-    const std::vector<pointtype> pts = heart();
-    fillpoly(int(pts.size()), pts.data());
-    const double reach = thick ? 1.5 : 0.75;  // how far the outline may stand off an edge
-    int outline = 0;
-    for (int y = 180; y < 345; ++y)
-      for (int x = 220; x < 420; ++x) {
-        const double d = edge_distance(pts, x, y);
-        const uint8_t c = pixel(0, x, y);
-        if (c == 15) {
-          ++outline;
-          ASSERT_LE(d, reach) << thick << " outline at " << x << "," << y;
-        } else if (d <= 0.3) {  // the line's own pixel in its column or row
-          ASSERT_EQ(c, 15) << thick << " gap in the outline at " << x << "," << y;
-        } else if (inside_polygon(pts, x, y)) {
-          ASSERT_EQ(c, 4) << thick << " inside at " << x << "," << y;
-        } else {
-          ASSERT_EQ(c, 2) << thick << " outside at " << x << "," << y;
-        }
-      }
-    EXPECT_GT(outline, thick ? 900 : 300);
+// A star of 40 corners round the heart's centre: more corners than a polygon keeps on
+// the stack, and rows that cross many edges.
+std::vector<pointtype> star40() {
+  std::vector<pointtype> pts;
+  for (int i = 0; i < 40; ++i) {
+    const double a = i * M_PI / 20, r = i % 2 ? 40 : 90;
+    pts.push_back({int16_t(std::lround(320 + r * std::cos(a))),
+                   int16_t(std::lround(260 + r * 0.8 * std::sin(a)))});
   }
+  return pts;
+}
+
+TEST_F(Bgi, FilledPolygonInsideFillOutlineOnTheEdges) {
+  for (const auto& pts : {heart(), star40()})
+    for (bool thick : {false, true}) {
+      TestMachine fresh;
+      start();
+      paint_page(0, 2);
+      setlinestyle(SOLID_LINE, 0, thick ? THICK_WIDTH : NORM_WIDTH);
+      setcolor(15);
+      setfillstyle(SOLID_FILL, 4);
+      fillpoly(int(pts.size()), pts.data());
+      const double reach = thick ? 1.5 : 0.75;  // how far the outline may stand off an edge
+      int outline = 0;
+      for (int y = 180; y < 345; ++y)
+        for (int x = 220; x < 420; ++x) {
+          const double d = edge_distance(pts, x, y);
+          const uint8_t c = pixel(0, x, y);
+          if (c == 15) {
+            ++outline;
+            ASSERT_LE(d, reach) << pts.size() << " corners, " << thick << " outline at " << x << ","
+                                << y;
+          } else if (d <= 0.3) {  // the line's own pixel in its column or row
+            ASSERT_EQ(c, 15) << pts.size() << " corners, " << thick << " gap in the outline at "
+                             << x << "," << y;
+          } else if (inside_polygon(pts, x, y)) {
+            ASSERT_EQ(c, 4) << pts.size() << " corners, " << thick << " inside at " << x << ","
+                            << y;
+          } else {
+            ASSERT_EQ(c, 2) << pts.size() << " corners, " << thick << " outside at " << x << ","
+                            << y;
+          }
+        }
+      EXPECT_GT(outline, thick ? 900 : 300);
+    }
 }
 
 TEST_F(Bgi, ThickOutlineOfAPointStaysInItsBox) {
