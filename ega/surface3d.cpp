@@ -138,18 +138,27 @@ bool sort_by_ranks(Surface3DState& s, const SurfTriangle* tris) {
   for (size_t t = 0; t < n; ++t)
     if (std::isnan(tris[t].Depth)) return false;
 
-  // order: the previous order (nearest first) sorted stably by depth, as the list ends.
+  // order: the previous order (nearest first) sorted stably by depth, as the list ends:
+  // by depth, and by place in the previous order where depths are equal.
+  std::array<int16_t, n> previous;
+  std::reverse_copy(taken.begin(), taken.end(), previous.begin());
+  struct Keyed {
+    double depth;
+    uint16_t at;  // in previous
+  };
+  std::array<Keyed, n> keyed;
+  for (size_t i = 0; i < n; ++i) keyed[i] = {tris[previous[i] - 1].Depth, uint16_t(i)};
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.depth < b.depth || (a.depth == b.depth && a.at < b.at);
+  });
   std::array<int16_t, n> order;
-  std::reverse_copy(taken.begin(), taken.end(), order.begin());
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int16_t a, int16_t b) { return tris[a - 1].Depth < tris[b - 1].Depth; });
   // rank[t]: how many triangles are strictly nearer than triangle t + 1.
   std::array<uint16_t, n> rank;
   for (size_t i = 0; i < n; ++i) {
+    order[i] = previous[keyed[i].at];
     const auto t = size_t(order[i] - 1);
-    rank[t] = i > 0 && tris[order[i - 1] - 1].Depth == tris[t].Depth
-                  ? rank[size_t(order[i - 1] - 1)]
-                  : uint16_t(i);
+    rank[t] = i > 0 && keyed[i - 1].depth == keyed[i].depth ? rank[size_t(order[i - 1] - 1)]
+                                                            : uint16_t(i);
   }
   std::array<uint16_t, n + 1> tree{};  // Fenwick tree of taken triangles by rank
   for (size_t i = 0; i < n; ++i) {
