@@ -86,46 +86,61 @@ void put_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same eight addresses at a time, on a host with AVX2: each byte widened to its
-// word in one step.
-__attribute__((target("avx2"))) void put_plane_avx2(const uint8_t* in, uint32_t* word,
-                                                    unsigned plane, uint32_t n) {
-  const __m256i kept = _mm256_set1_epi32(int(~(0xFFu << 8 * plane)));
-  const __m128i by = _mm_cvtsi32_si128(int(8 * plane));
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i bytes =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
-    auto* at = reinterpret_cast<__m256i*>(word + i);
-    const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
-    _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
-  }
-  if (i == n) return;
-  // The last eight again: a store into one plane gives the same word twice over.
-  if (n >= 8) return put_plane_avx2(in + n - 8, word + n - 8, plane, 8);
-  put_plane(in + i, word + i, plane, n - i);
-}
-
-// Plane byte (shift / 8) of each of n words into out, eight words at a time.
-__attribute__((target("avx2"))) void take_plane_avx2(const uint32_t* word, uint8_t* out,
-                                                     unsigned shift, uint32_t n) {
-  const __m128i by = _mm_cvtsi32_si128(int(shift));
+// Eight words' plane byte (by bits up) into out, and eight bytes into one plane of
+// eight words (kept: the other planes).
+__attribute__((target("avx2"), always_inline)) inline void take_eight_avx2(const uint32_t* word,
+                                                                           uint8_t* out,
+                                                                           __m128i by) {
   // The low byte of each word to the low four bytes of its half, then both halves'
   // four bytes side by side.
   const __m256i low_bytes =
       _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m256i halves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i w =
-        _mm256_srl_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + i)), by);
-    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, low_bytes), halves);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+  const __m256i w =
+      _mm256_srl_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(word)), by);
+  const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, low_bytes), halves);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void put_eight_avx2(const uint8_t* in,
+                                                                          uint32_t* word,
+                                                                          __m256i kept,
+                                                                          __m128i by) {
+  const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+  auto* at = reinterpret_cast<__m256i*>(word);
+  const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
+  _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
+}
+
+// Plane byte (shift / 8) of each of n words into out, and byte i of in into plane
+// `plane` of word[i], eight addresses at a time on a host with AVX2: over rows of
+// eight or more addresses, rows apart by step words in planar memory and out_step
+// (in_step) bytes in memory, the last eight of a row taken again where its length is
+// no multiple of eight (a store into one plane gives the same word twice over).
+__attribute__((target("avx2"))) void take_plane_rows_avx2(const uint32_t* word, uint32_t step,
+                                                          uint8_t* out, uint32_t out_step,
+                                                          unsigned shift, uint32_t n,
+                                                          uint32_t rows) {
+  const __m128i by = _mm_cvtsi32_si128(int(shift));
+  for (; rows; --rows, word += step, out += out_step) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) take_eight_avx2(word + i, out + i, by);
+    if (i != n) take_eight_avx2(word + n - 8, out + n - 8, by);
   }
-  if (i == n) return;
-  if (n >= 8) return take_plane_avx2(word + n - 8, out + n - 8, shift, 8);  // the last eight again
-  for (; i < n; ++i) out[i] = uint8_t(word[i] >> shift);
+}
+
+__attribute__((target("avx2"))) void put_plane_rows_avx2(const uint8_t* in, uint32_t in_step,
+                                                         uint32_t* word, uint32_t step,
+                                                         unsigned plane, uint32_t n,
+                                                         uint32_t rows) {
+  const __m256i kept = _mm256_set1_epi32(int(~(0xFFu << 8 * plane)));
+  const __m128i by = _mm_cvtsi32_si128(int(8 * plane));
+  for (; rows; --rows, in += in_step, word += step) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) put_eight_avx2(in + i, word + i, kept, by);
+    if (i != n) put_eight_avx2(in + n - 8, word + n - 8, kept, by);
+  }
 }
 
 // word[i] = (word[i] & keep) | value for n words, eight at a time; the last few under
@@ -159,7 +174,7 @@ const bool kHostHasAvx2 = [] {
 // One plane's run of stores, the widest way the host has.
 void store_plane(const uint8_t* in, uint32_t* word, unsigned plane, uint32_t n) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kHostHasAvx2) return put_plane_avx2(in, word, plane, n);
+  if (kHostHasAvx2 && n >= 8) return put_plane_rows_avx2(in, 0, word, 0, plane, n, 1);
 #endif
   put_plane(in, word, plane, n);
 }
@@ -424,11 +439,42 @@ void Adapter::load_planar_run(uint16_t off, uint8_t* out, uint32_t n) {
   }
 #if defined(__x86_64__) && defined(__GNUC__)
   if (kHostHasAvx2 && n >= 8)
-    take_plane_avx2(word, out, access_.read_shift, n);
+    take_plane_rows_avx2(word, 0, out, 0, access_.read_shift, n, 1);
   else
 #endif
     copy_bytes<4, 1>(bytes() + size_t(off) * 4 + access_.read_shift / 8, out, n);
   latches = word[n - 1];
+}
+
+void Adapter::load_planar_rows(uint16_t off, uint16_t step, uint8_t* out, uint32_t out_step,
+                               uint32_t n, uint32_t rows) {
+  if (n == 0 || rows == 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHostHasAvx2 && n >= 8 && !access_.read_compare) {
+    take_plane_rows_avx2(&planes[off], step, out, out_step, access_.read_shift, n, rows);
+    latches = planes[off + (rows - 1) * uint32_t(step) + n - 1];
+    return;
+  }
+#endif
+  for (uint32_t r = 0; r < rows; ++r)
+    load_planar_run(uint16_t(off + r * step), out + r * out_step, n);
+}
+
+void Adapter::store_planar_rows(uint16_t off, uint16_t step, const uint8_t* in, uint32_t in_step,
+                                uint32_t n, uint32_t rows) {
+  if (n == 0 || rows == 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+  const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
+  if (kHostHasAvx2 && n >= 8 && access_.store == Store::Replace && access_.rotate == 0 &&
+      access_.cpu_planes == ~0u && access_.bit_mask == ~0u && planes_enabled != 0 &&
+      (planes_enabled & (planes_enabled - 1)) == 0) {
+    put_plane_rows_avx2(in, in_step, &planes[off], step, unsigned(std::countr_zero(planes_enabled)),
+                        n, rows);
+    return;
+  }
+#endif
+  for (uint32_t r = 0; r < rows; ++r)
+    store_planar_run(uint16_t(off + r * step), in + r * in_step, n);
 }
 
 void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {

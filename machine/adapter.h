@@ -172,6 +172,13 @@ struct Adapter {
   void load_planar_run(uint16_t off, uint8_t* out, uint32_t n);
   void store_planar_run(uint16_t off, const uint8_t* in, uint32_t n);
   void fill_planar_run(uint16_t off, uint8_t v, uint32_t n);
+  // The same of rows of n addresses, step apart in planar memory and out_step or
+  // in_step bytes apart in memory, as one run after the other leaves them (no row
+  // leaves the planes).
+  void load_planar_rows(uint16_t off, uint16_t step, uint8_t* out, uint32_t out_step, uint32_t n,
+                        uint32_t rows);
+  void store_planar_rows(uint16_t off, uint16_t step, const uint8_t* in, uint32_t in_step,
+                         uint32_t n, uint32_t rows);
   // n bytes to the DAC data port one after the other, as n port writes leave the DAC.
   void write_dac_data(const uint8_t* values, uint32_t n);
 

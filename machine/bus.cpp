@@ -243,16 +243,12 @@ bool Bus::planar_rows_at_once(FarPtr src, uint16_t src_step, FarPtr dst, uint16_
   const uint64_t bytes = uint64_t(rows) * n;
   if (in_ram(s0, s1) && in_window(d0, d1)) {
     clock.charge(bytes * (profile_.ram_ns + profile_.video_write_ns));
-    for (uint32_t r = 0; r < rows; ++r)
-      adapter.store_planar_run(uint16_t(d0 - kVideoWindow + r * dst_step), &ram_[s0 + r * src_step],
-                               n);
+    adapter.store_planar_rows(uint16_t(d0 - kVideoWindow), dst_step, &ram_[s0], src_step, n, rows);
     return true;
   }
   if (in_window(s0, s1) && in_ram(d0, d1)) {
     clock.charge(bytes * (profile_.video_read_ns + profile_.ram_ns));
-    for (uint32_t r = 0; r < rows; ++r)
-      adapter.load_planar_run(uint16_t(s0 - kVideoWindow + r * src_step), &ram_[d0 + r * dst_step],
-                              n);
+    adapter.load_planar_rows(uint16_t(s0 - kVideoWindow), src_step, &ram_[d0], dst_step, n, rows);
     return true;
   }
   return false;

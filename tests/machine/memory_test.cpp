@@ -136,7 +136,9 @@ TEST(Memory, RowsOfARectangleMoveAsOneMoveARow) {
   // clang-format off
   const Rows cases[] = {
       {"saved from page 0",         {0xA000, 0x1234}, 80, {0x3000, 0x10},  7, 7, 40, 0x0F, 0xFF, 0,    2, true},
+      {"saved, rows of 13",         {0xA000, 0x0F00}, 80, {0x3000, 0x10}, 13, 13, 25, 0x0F, 0xFF, 0,    3, true},
       {"put back on page 1",        {0x3000, 0},       9, {0xA800, 0x100}, 80, 9, 30, 0x04, 0xFF, 0,    0, true},
+      {"put back, rows of 24",      {0x3000, 0},      24, {0xA000, 0x300}, 80, 24, 6, 0x01, 0xFF, 0,    0, true},
       {"put back under a bit mask", {0x3000, 0},       5, {0xA000, 0x50},  80, 5, 12, 0x0B, 0x3C, 0,    0, true},
       {"saved in read mode 1",      {0xA800, 0x2000}, 80, {0x3000, 0},     3, 3,  9, 0x0F, 0xFF, 0x08, 0, true},
       {"source offsets wrap",       {0xA000, 0xFF00}, 80, {0x3000, 0},     6, 6, 10, 0x0F, 0xFF, 0,    1, true},
