@@ -169,7 +169,8 @@ class Painter {
   void span(int y, int x0, int x1, const FillPattern& pattern);
   // The same inside a stretch of pc::on_planar, which allows span_ns for it.
   template <class Planar>
-  void span(Planar& planar, int y, int x0, int x1, const FillPattern& pattern) {
+  [[gnu::always_inline]] void span(Planar& planar, int y, int x0, int x1,
+                                   const FillPattern& pattern) {
     if (y < clip_top || y > clip_bottom) return;
     x0 = std::max(x0, clip_left);
     x1 = std::min(x1, clip_right);
