@@ -348,8 +348,10 @@ void Adapter::write_other_port(uint16_t port, uint8_t value) {
       seq_index = value & 7;
       break;
     case port::kSeqData:
-      if (seq_index < seq.size()) seq[seq_index] = value;
-      derive_access();
+      if (seq_index < seq.size() && seq[seq_index] != value) {
+        seq[seq_index] = value;
+        derive_access();
+      }
       break;
     case port::kDacPixelMask:
       dac_mask = value;
@@ -369,8 +371,12 @@ void Adapter::write_other_port(uint16_t port, uint8_t value) {
       gc_index = value & 0x0F;
       break;
     case port::kGcData:
-      if (gc_index < gc.reg.size()) gc.reg[gc_index] = value;
-      derive_access();
+      // What a store and a read do follows from the registers alone: a value the
+      // register holds already changes nothing.
+      if (gc_index < gc.reg.size() && gc.reg[gc_index] != value) {
+        gc.reg[gc_index] = value;
+        derive_access();
+      }
       break;
     case port::kCrtcIndex:
       crtc_index = value & 0x1F;

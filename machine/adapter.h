@@ -68,6 +68,8 @@ struct Adapter {
   const Clock* clock = nullptr;  // for the retrace bit
   uint64_t status_reads = 0;     // reads of the input status register, which shows it
 
+  // Registers and memory zero, and what the access path derives from such registers.
+  Adapter() { derive_access(); }
   // As the adapter powers on: all registers and memory zero, the clock kept.
   void reset();
   // The registers of mode m as a BIOS mode set leaves them (kModeRegisters), and the
