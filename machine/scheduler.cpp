@@ -11,7 +11,7 @@ void Scheduler::reset() {
   in_interrupt = false;
 }
 
-void Scheduler::compute(Clock& clock, uint64_t ns) {
+void Scheduler::compute_in_slices(Clock& clock, uint64_t ns) {
   for (;;) {
     interrupt_point(clock);
     if (ns == 0) return;

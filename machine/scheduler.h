@@ -47,7 +47,15 @@ class Scheduler {
   // Time the processor spends computing on its own (the software reals). It passes
   // in slices that end where a service falls due, so input, the mouse event routine
   // and presentations happen at the virtual times they fall on during it.
-  void compute(Clock& clock, uint64_t ns);
+  void compute(Clock& clock, uint64_t ns) {
+    // Most computing ends before anything falls due: one charge, no slices.
+    const uint64_t next = next_ns();
+    if (clock.now_ns < next && ns < next - clock.now_ns) [[likely]] {
+      clock.charge(ns);
+      return;
+    }
+    compute_in_slices(clock, ns);
+  }
   // Called by a loop that only polls (the tick count, the retrace bit), after a poll
   // that began at start_ns found nothing and was served no interrupt point. Virtual
   // time runs on by as many whole polls of the same length as cannot see a change:
@@ -64,6 +72,8 @@ class Scheduler {
   bool can_deliver() const { return interrupts_enabled && !in_interrupt; }
 
  private:
+  void compute_in_slices(Clock& clock, uint64_t ns);
+
   std::atomic<uint64_t> next_ns_{UINT64_MAX};
   uint64_t services_ = 0;
   std::function<void()> service_;
