@@ -124,14 +124,13 @@ class Machine {
   void call_far(FarPtr routine, Regs& r) { far_routines.call(routine, r); }
 
   // Per-module state of the programs: created on first use, gone with the machine.
+  // The last machine's state of each kind is kept at hand: most calls are one compare.
   template <class T>
-  T& module() {
+  [[gnu::always_inline]] T& module() {
     static uint64_t cached_serial = 0;
     static T* cached = nullptr;
-    if (cached_serial != serial_) {
-      auto& slot = modules_[&typeid(T)];
-      if (!slot) slot = std::make_unique<Holder<T>>();
-      cached = &static_cast<Holder<T>*>(slot.get())->value;
+    if (cached_serial != serial_) [[unlikely]] {
+      cached = &find_module<T>();
       cached_serial = serial_;
     }
     return *cached;
@@ -185,6 +184,13 @@ class Machine {
   struct Holder : ModuleBase {
     T value{};
   };
+  // This machine's state of kind T, made on first use.
+  template <class T>
+  [[gnu::noinline]] T& find_module() {
+    auto& slot = modules_[&typeid(T)];
+    if (!slot) slot = std::make_unique<Holder<T>>();
+    return static_cast<Holder<T>*>(slot.get())->value;
+  }
 
   // What the constructor sets up beyond the parts' own state; reset() runs it again.
   void power_on();
