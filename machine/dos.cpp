@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,29 @@ bool cut(CutLater& c) {
 void cut_files_being_written() {
   for (CutLater& c : g_cut_later)
     if (c.fd >= 0) cut(c);
+}
+
+namespace {
+
+// ftruncate may be called in a signal handler; the handler is reset as it runs, and
+// the signal, blocked meanwhile, then ends the process.
+extern "C" void cut_and_end(int sig) {
+  cut_files_being_written();
+  raise(sig);
+}
+
+}  // namespace
+
+void cut_files_at_ending_signals() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction sa {};
+    sa.sa_handler = cut_and_end;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 bool Dos::cut_now() {

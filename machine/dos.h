@@ -78,6 +78,9 @@ struct CutLater {
 // Every file that waits to be cut, cut now: the machine's end, and a fatal one too
 // (caller_error), which runs no destructor.
 void cut_files_being_written();
+// SIGTERM and SIGHUP, where they would end the process, end it as they would after
+// cutting those files.
+void cut_files_at_ending_signals();
 inline constexpr uint32_t kSnapshotBytes = 256 * 1024;
 
 // The host path a DOS name stands for, or the DOS error why there is none.

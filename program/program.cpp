@@ -79,6 +79,7 @@ int run_program(int argc, char** argv, std::string_view title,
 
   g_running = &m;
   if (!g_terminate) g_terminate = std::set_terminate(on_terminate);
+  cut_files_at_ending_signals();
   struct sigaction sa {};
   sa.sa_handler = on_sigint;
   sigemptyset(&sa.sa_mask);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -286,6 +287,21 @@ TEST_F(Dos, AFatalEndCutsTheFileBeingWritten) {
         pc::check(false, "stopped");
       },
       "stopped");
+  EXPECT_EQ(bytes_of("out.bin"), "a");
+}
+
+// So does SIGTERM, which still ends the process as it would.
+TEST_F(Dos, SigtermCutsTheFileBeingWritten) {
+  std::ofstream("out.bin") << "0123456789";
+  EXPECT_EXIT(
+      {
+        pc::cut_files_at_ending_signals();
+        const auto h = uint16_t(pc::dos_create("out.bin").value);
+        pc::pokeb(pc::FarPtr{0x3000, 0}, 'a');
+        pc::dos_write(h, pc::FarPtr{0x3000, 0}, 1);
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(bytes_of("out.bin"), "a");
 }
 
