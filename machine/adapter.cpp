@@ -258,7 +258,7 @@ const ModeRegisters& registers_of(VideoMode m) {
 void Adapter::reset() {
   const Clock* const kept = clock;
   ZeroedArray<uint32_t, 65536> kept_planes = std::move(planes);
-  kept_planes.fill(0);
+  kept_planes.clear();
   std::destroy_at(this);
   std::construct_at(this);
   planes = std::move(kept_planes);
@@ -268,7 +268,7 @@ void Adapter::reset() {
 void Adapter::set_mode(VideoMode m, bool clear) {
   const ModeRegisters& regs = registers_of(m);
   mode = m;
-  if (clear) planes.fill(0);
+  if (clear) planes.clear();
   latches = 0;
   seq = regs.seq;
   gc.reg = regs.gc;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "machine/dos.h"
+
 namespace pc {
 
 void caller_error(const char* format, ...) {
@@ -13,6 +15,7 @@ void caller_error(const char* format, ...) {
   std::vfprintf(stderr, format, args);
   va_end(args);
   std::fputc('\n', stderr);
+  cut_files_being_written();  // no file is left with old bytes after the new ones
   std::abort();
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,9 +54,62 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Process-wide, so that a fatal end can cut them with no machine to reach. A create
+// that finds none free cuts its file at once.
+std::array<CutLater, 4> g_cut_later;
+
+CutLater* free_cut_later() {
+  for (CutLater& c : g_cut_later)
+    if (c.fd < 0) return &c;
+  return nullptr;
+}
+
+// False when the host could not cut the file.
+bool cut(CutLater& c) {
+  const bool ok = c.written >= c.old_size || ::ftruncate(c.fd, off_t(c.written)) == 0;
+  c.fd = -1;
+  return ok;
+}
+
 }  // namespace
 
+void cut_files_being_written() {
+  for (CutLater& c : g_cut_later)
+    if (c.fd >= 0) cut(c);
+}
+
+namespace {
+
+// ftruncate may be called in a signal handler; the handler is reset as it runs, and
+// the signal, blocked meanwhile, then ends the process.
+extern "C" void cut_and_end(int sig) {
+  cut_files_being_written();
+  raise(sig);
+}
+
+}  // namespace
+
+void cut_files_at_ending_signals() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction sa {};
+    sa.sa_handler = cut_and_end;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+bool Dos::cut_now() {
+  if (!cut_) return true;
+  const bool ok = cut(*cut_);
+  cut_ = nullptr;
+  return ok;
+}
+
 void Dos::close_all() {
+  cut_now();
   for (auto& f : files) {
     if (f && f->fd > 2) ::close(f->fd);
     if (f) f->fd = -1;
@@ -175,6 +229,7 @@ std::optional<DosResult> Dos::open_as_written(std::string_view name, uint8_t acc
 }
 
 DosResult Dos::open(std::string_view name, uint8_t access) {
+  cut_now();
   if (const std::optional<DosResult> r = open_as_written(name, access)) return *r;
   std::string path;
   if (auto r = resolve_dos_name(name, false, path); !r.ok()) return r;
@@ -193,6 +248,7 @@ DosResult Dos::open(std::string_view name, uint8_t access) {
 }
 
 DosResult Dos::create(std::string_view name) {
+  cut_now();
   std::string path;
   if (auto r = resolve_dos_name(name, true, path); !r.ok()) return r;
   struct stat st;
@@ -200,10 +256,32 @@ DosResult Dos::create(std::string_view name) {
     return {0, kAccessDenied};
   if (!handle_free()) return {0, kTooManyFiles};
   end_snapshots();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Opened over what is there: a regular file with bytes is cut later (CutLater), or
+  // at once when no CutLater is free.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return {0, dos_error_of(errno)};
+  struct stat now;
+  if (fstat(fd, &now) != 0) {
+    ::close(fd);
+    return {0, kAccessDenied};
+  }
+  CutLater* later = nullptr;
+  if (S_ISREG(now.st_mode) && now.st_size > 0) {
+    later = free_cut_later();
+    if (!later && ::ftruncate(fd, 0) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return {0, dos_error_of(err)};
+    }
+  }
   const struct stat write_only {};  // never read: what kind of file it is does not matter
-  return take_handle(fd, false, true, write_only);
+  const DosResult r = take_handle(fd, false, true, write_only);
+  if (r.ok() && later) {
+    *later = CutLater{fd, 0, uint64_t(now.st_size)};
+    cut_ = later;
+    cut_handle_ = uint16_t(r.value);
+  }
+  return r;
 }
 
 // The first read, seek or size of a file that may have a copy takes it: one host
@@ -234,6 +312,7 @@ void Dos::end_snapshots() {
 }
 
 DosResult Dos::read(uint16_t handle, FarPtr buffer, uint16_t count) {
+  cut_now();
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_read) return {0, kAccessDenied};
@@ -276,9 +355,10 @@ DosResult Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (!f->can_write) return {0, kAccessDenied};
+  cut_unless(handle);
   end_snapshots();
   // Straight from a buffer of plain memory, through a host buffer anywhere else.
-  return on_bytes(bus_, buffer, count, [&](auto& bytes) {
+  const DosResult r = on_bytes(bus_, buffer, count, [&](auto& bytes) {
     return bytes.read_to(0, count, [&](const uint8_t* data, uint32_t n) -> DosResult {
       uint32_t put = 0;
       while (put < n) {
@@ -295,9 +375,12 @@ DosResult Dos::write(uint16_t handle, FarPtr buffer, uint16_t count) {
       return {put, kDosOk};
     });
   });
+  if (cut_) cut_->written += r.value;  // this handle's, in order from its start
+  return r;
 }
 
 DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
+  cut_now();
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (whence > 2) return {0, kInvalidFunction};
@@ -315,6 +398,7 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence) {
 }
 
 DosResult Dos::size(uint16_t handle) {
+  cut_now();
   OpenFile* f = file_of(handle);
   if (!f) return {0, kInvalidHandle};
   if (use_snapshot(*f)) return {f->snapshot_size, kDosOk};
@@ -324,9 +408,13 @@ DosResult Dos::size(uint16_t handle) {
 }
 
 DosResult Dos::close(uint16_t handle) {
+  const bool was_cut = cut_ && cut_handle_ == handle;
+  const bool cut_ok = cut_now();
   if (handle < 5 || handle >= files.size() || !files[handle]) return {0, kInvalidHandle};
   ::close(files[handle]->fd);
   files[handle].reset();
+  // The file keeps old bytes after the new ones: the write did not complete.
+  if (was_cut && !cut_ok) return {0, kWriteFault};
   return {};
 }
 

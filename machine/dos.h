@@ -61,6 +61,26 @@ struct OpenFile {
   // A regular file: a read that comes back short has reached its end.
   bool regular = false;
 };
+
+// A create over a file that has bytes is not cut to nothing when it opens: its writes
+// go over the old bytes from the start, and once anything could see the file it is cut
+// to what they wrote (when that is shorter), byte for byte what a cut-first create
+// leaves, without the host freeing the blocks and reallocating them. Such a file has a
+// CutLater while the program has only written it in order from its start, and at most
+// one has, the last one created: any other DOS call, or a seek or size of that handle,
+// cuts it first.
+struct CutLater {
+  int fd = -1;
+  uint64_t written = 0;  // from the start: the host offset
+  uint64_t old_size = 0;
+};
+
+// Every file that waits to be cut, cut now: the machine's end, and a fatal one too
+// (caller_error), which runs no destructor.
+void cut_files_being_written();
+// SIGTERM and SIGHUP, where they would end the process, end it as they would after
+// cutting those files.
+void cut_files_at_ending_signals();
 inline constexpr uint32_t kSnapshotBytes = 256 * 1024;
 
 // The host path a DOS name stands for, or the DOS error why there is none.
@@ -98,8 +118,14 @@ class Dos {
   std::optional<DosResult> open_as_written(std::string_view name, uint8_t access);
   static bool use_snapshot(OpenFile& f);
   void end_snapshots();
+  bool cut_now();
+  void cut_unless(uint16_t handle) {
+    if (cut_ && cut_handle_ != handle) cut_now();
+  }
 
   Bus& bus_;
+  CutLater* cut_ = nullptr;  // of handle cut_handle_
+  uint16_t cut_handle_ = 0;
 };
 
 }  // namespace pc

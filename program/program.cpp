@@ -22,6 +22,15 @@ extern "C" void on_sigint(int) {
   if (g_running) g_running->request_interrupt();
 }
 
+// An exception nothing catches ends the process without unwinding: the files the
+// program was writing are cut to what it wrote first, as the machine's end does.
+std::terminate_handler g_terminate = nullptr;
+[[noreturn]] void on_terminate() {
+  cut_files_being_written();
+  if (g_terminate) g_terminate();
+  std::abort();
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, std::string_view title,
@@ -69,6 +78,8 @@ int run_program(int argc, char** argv, std::string_view title,
   m.attach_host(*host);
 
   g_running = &m;
+  if (!g_terminate) g_terminate = std::set_terminate(on_terminate);
+  cut_files_at_ending_signals();
   struct sigaction sa {};
   sa.sa_handler = on_sigint;
   sigemptyset(&sa.sa_mask);

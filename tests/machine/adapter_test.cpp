@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -426,6 +427,41 @@ TEST(ShownScreen, EgaShowsTheVisualPageThroughAttributeAndDac) {
   // Colour 9 shows DAC entry 57: bright blue.
   EXPECT_EQ(s.palette[9], (pc::Rgb8{85, 85, 255}));
   EXPECT_EQ(s.palette[6], (pc::Rgb8{170, 85, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// A clear hands whole pages back and fills what is left: every element reads zero
+// after it, and the array takes writes again, whether or not its size is whole pages.
+template <size_t N>
+void expect_clears() {
+  pc::ZeroedArray<uint32_t, N> a;
+  for (size_t i : {size_t(0), N / 2, N - 1}) a[i] = 0xA5A5A5A5u;
+  a.clear();
+  EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](uint32_t v) { return v == 0; })) << N;
+  a[N - 1] = 7;
+  EXPECT_EQ(a[N - 1], 7u) << N;
+}
+
+TEST(ZeroedArray, AClearLeavesEveryElementZero) {
+  expect_clears<65536>();
+  expect_clears<65536 + 3>();
+  expect_clears<5>();
+}
+
+// A mode set clears video memory unless bit 7 of its number asks to keep it.
+TEST(ModeSet, ClearsThePlanesUnlessAskedToKeepThem) {
+  TestMachine t;
+  set_video_mode(0x13);
+  pc::pokeb(FarPtr{0xA000, 63999}, 0x2A);
+  set_video_mode(0x93);
+  EXPECT_EQ(pc::peekb(FarPtr{0xA000, 63999}), 0x2A);
+  set_video_mode(0x13);
+  EXPECT_EQ(pc::peekb(FarPtr{0xA000, 63999}), 0);
+  EXPECT_TRUE(std::all_of(t.m.adapter.planes.begin(), t.m.adapter.planes.end(),
+                          [](uint32_t v) { return v == 0; }));
 }
 
 }  // namespace

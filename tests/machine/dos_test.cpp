@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
@@ -159,6 +163,165 @@ TEST_F(Dos, ASmallFileReadWholeAnswersAsTheFileItself) {
     EXPECT_EQ(pc::peekb(buf + 2), 'X') << size;
     EXPECT_EQ(pc::peekb(buf + 4), 'd') << size;
     EXPECT_TRUE(pc::dos_close(h).ok());
+  }
+}
+
+std::string bytes_of(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Log {  // the results of DOS calls in the order they were made
+  std::string text;
+  Log& operator<<(pc::DosResult r) {
+    text += std::to_string(r.value) + "/" + std::to_string(r.error) + " ";
+    return *this;
+  }
+};
+
+// A create over a file that has bytes opens it without cutting it, and cuts it to what
+// was written once anything can see it: every case ends with the results and the bytes
+// of the same steps over an empty file, whether the old bytes were more or fewer.
+TEST_F(Dos, ACreateOverOldBytesEndsAsTheNewBytesAlone) {
+  const pc::FarPtr buf{0x3000, 0};
+  for (uint16_t i = 0; i < 8; ++i) pc::pokeb(buf + i, uint8_t('a' + i));
+  auto create = [] { return uint16_t(pc::dos_create("OUT.BIN").value); };
+  struct Case {
+    const char* what;
+    std::function<void(Log&)> steps;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"written, closed",
+       [&](Log& log) {
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 3) << pc::dos_write(h, buf, 2) << pc::dos_close(h);
+       },
+       "abcab"},
+      {"closed unwritten", [&](Log& log) { log << pc::dos_close(create()); }, ""},
+      {"a seek past the end, then a write",
+       [&](Log& log) {
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 3) << pc::dos_seek(h, 2, 2) << pc::dos_write(h, buf + 7, 1)
+             << pc::dos_close(h);
+       },
+       std::string("abc\0\0h", 6)},
+      {"a seek back, then a write",
+       [&](Log& log) {
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 3) << pc::dos_seek(h, 1) << pc::dos_write(h, buf + 6, 1)
+             << pc::dos_close(h);
+       },
+       "agc"},
+      {"its size, then a write",
+       [&](Log& log) {
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 3) << pc::dos_size(h) << pc::dos_write(h, buf, 1)
+             << pc::dos_close(h);
+       },
+       "abca"},
+      {"read through a handle opened before",
+       [&](Log& log) {
+         const auto r = uint16_t(pc::dos_open("out.bin", pc::kDosRead).value);
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf + 4, 2) << pc::dos_read(r, buf + 8, 30) << pc::dos_size(r)
+             << pc::dos_write(h, buf, 1) << pc::dos_close(r) << pc::dos_close(h);
+       },
+       "efa"},
+      {"opened again and written through that handle",
+       [&](Log& log) {
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 3);
+         const auto w = uint16_t(pc::dos_open("out.bin", pc::kDosReadWrite).value);
+         log << pc::dos_seek(w, 0, 2) << pc::dos_write(w, buf + 5, 1) << pc::dos_write(h, buf, 1)
+             << pc::dos_close(w) << pc::dos_close(h);
+       },
+       "abca"},
+      {"written through a handle opened before",
+       [&](Log& log) {
+         const auto w = uint16_t(pc::dos_open("out.bin", pc::kDosReadWrite).value);
+         log << pc::dos_seek(w, 5);
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 2) << pc::dos_write(w, buf + 5, 1) << pc::dos_close(h)
+             << pc::dos_close(w);
+       },
+       std::string("ab\0\0\0f", 6)},
+      {"another file created",
+       [&](Log& log) {
+         const uint16_t h = create();
+         log << pc::dos_write(h, buf, 2);
+         const auto o = uint16_t(pc::dos_create("other.bin").value);
+         log << pc::dos_write(o, buf, 1) << pc::dos_write(h, buf, 1) << pc::dos_close(o)
+             << pc::dos_close(h);
+       },
+       "aba"},
+      {"left open at the machine's end",
+       [&](Log& log) {
+         log << pc::dos_write(create(), buf, 2);
+         pc::machine().dos.close_all();
+       },
+       "ab"},
+  };
+  for (const Case& c : cases) {
+    std::string over_empty;
+    for (const char* old : {"", "0123456789ABCDEFGHIJ", "0"}) {
+      std::ofstream("out.bin", std::ios::binary) << old;
+      Log log;
+      c.steps(log);
+      EXPECT_EQ(bytes_of("out.bin"), c.bytes) << c.what << ", over " << old;
+      if (*old == 0) over_empty = log.text;
+      EXPECT_EQ(log.text, over_empty) << c.what << ", over " << old;
+      pc::machine().dos.reset();
+    }
+  }
+}
+
+// A fatal end runs no destructor, and still leaves no old bytes after the new ones.
+TEST_F(Dos, AFatalEndCutsTheFileBeingWritten) {
+  std::ofstream("out.bin") << "0123456789";
+  EXPECT_DEATH(
+      {
+        const auto h = uint16_t(pc::dos_create("out.bin").value);
+        pc::pokeb(pc::FarPtr{0x3000, 0}, 'a');
+        pc::dos_write(h, pc::FarPtr{0x3000, 0}, 1);
+        pc::check(false, "stopped");
+      },
+      "stopped");
+  EXPECT_EQ(bytes_of("out.bin"), "a");
+}
+
+// So does SIGTERM, which still ends the process as it would.
+TEST_F(Dos, SigtermCutsTheFileBeingWritten) {
+  std::ofstream("out.bin") << "0123456789";
+  EXPECT_EXIT(
+      {
+        pc::cut_files_at_ending_signals();
+        const auto h = uint16_t(pc::dos_create("out.bin").value);
+        pc::pokeb(pc::FarPtr{0x3000, 0}, 'a');
+        pc::dos_write(h, pc::FarPtr{0x3000, 0}, 1);
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(bytes_of("out.bin"), "a");
+}
+
+// Past the files that can wait to be cut, a create over old bytes cuts them at once.
+TEST_F(Dos, ACreateWithNoRoomToCutLaterCutsAtOnce) {
+  std::vector<std::unique_ptr<pc::Dos>> others;
+  std::vector<uint16_t> handles;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    std::ofstream(name) << "0123456789";
+    others.push_back(std::make_unique<pc::Dos>(t.m.bus));
+    const pc::DosResult r = others.back()->create(name);
+    ASSERT_TRUE(r.ok()) << i;
+    handles.push_back(uint16_t(r.value));
+    EXPECT_EQ(fs::file_size(name), i < 4 ? 10u : 0u) << i;
+  }
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(others[i]->write(handles[i], pc::FarPtr{0x3000, 0}, 2).value, 2u);
+    EXPECT_TRUE(others[i]->close(handles[i]).ok());
+    EXPECT_EQ(fs::file_size("f" + std::to_string(i)), 2u) << i;
   }
 }
 
