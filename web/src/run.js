@@ -30,6 +30,7 @@ class CanvasHost {
     this.drawing = 0; // its animation frame request
     this.wake = null; // ends the module's wait for input
     this.drawn = null; // ends the module's sleep once the frame is drawn
+    this.image = null; // { buffer, rgba, data }: the image data drawn from
   }
 
   // The module's RGBA picture at `rgba` in its memory (heap() gives that memory, which
@@ -57,10 +58,21 @@ class CanvasHost {
       this.canvas.height = f.height;
       this.canvas.dispatchEvent(new Event('screensize'));
     }
-    const pixels = new Uint8ClampedArray(f.heap().buffer, f.rgba, f.width * f.height * 4);
-    const image = new ImageData(pixels, f.width, f.height);
-    this.context.putImageData(image, 0, 0, 0, f.top, f.width, f.bottom - f.top);
+    this.context.putImageData(this.imageOf(f), 0, 0, 0, f.top, f.width, f.bottom - f.top);
     this.drawn?.();
+  }
+
+  // The frame's picture as image data over the module's memory, made again only when
+  // the picture moved or the memory grew.
+  imageOf(f) {
+    const buffer = f.heap().buffer;
+    const i = this.image;
+    if (!i || i.buffer !== buffer || i.rgba !== f.rgba || i.data.width !== f.width ||
+        i.data.height !== f.height) {
+      const pixels = new Uint8ClampedArray(buffer, f.rgba, f.width * f.height * 4);
+      this.image = { buffer, rgba: f.rgba, data: new ImageData(pixels, f.width, f.height) };
+    }
+    return this.image.data;
   }
 
   poll() {
