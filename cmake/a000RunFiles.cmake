@@ -52,6 +52,13 @@ function(a000_add_run_files target)
   if(producers)
     add_dependencies(${copier} ${producers})
   endif()
+  # Programs may share a folder: their copies run one after the other, so that no copy
+  # compares or writes a file while another writes it.
+  get_property(previous GLOBAL PROPERTY A000_LAST_RUN_FILES_COPIER)
+  if(previous)
+    add_dependencies(${copier} ${previous})
+  endif()
+  set_property(GLOBAL PROPERTY A000_LAST_RUN_FILES_COPIER ${copier})
   add_dependencies(${target} ${copier})
 endfunction()
 
