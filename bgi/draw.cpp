@@ -219,14 +219,10 @@ template <bool kThick, bool kSolid, class Plot>
   }
 }
 
-// A corner of an outline in screen coordinates.
-struct Corner {
-  int x, y;
-};
-
-// The closed outline through n corners, side by side in the current line style and
-// width, in one stretch.
-void draw_outline(Painter& p, const Corner* corners, size_t n, uint16_t style_bits, bool thick) {
+// The closed outline through n corners, moved by (dx, dy) to the screen, side by side
+// in the current line style and width, in one stretch.
+void draw_outline(Painter& p, const pointtype* corners, size_t n, int dx, int dy,
+                  uint16_t style_bits, bool thick) {
   if (n == 0) return;
   const bool solid = style_bits == 0xFFFF;
   // Each side is a point a step along its longer axis, each of up to three pixels; a
@@ -234,24 +230,29 @@ void draw_outline(Painter& p, const Corner* corners, size_t n, uint16_t style_bi
   uint64_t points = 0;
   int left = corners[0].x, top = corners[0].y, right = left, bottom = top;
   for (size_t i = 0; i < n; ++i) {
-    const Corner a = corners[i], b = corners[i + 1 < n ? i + 1 : 0];
+    const pointtype a = corners[i], b = corners[i + 1 < n ? i + 1 : 0];
     points += uint64_t(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 1;
-    left = std::min(left, a.x);
-    right = std::max(right, a.x);
-    top = std::min(top, a.y);
-    bottom = std::max(bottom, a.y);
+    left = std::min<int>(left, a.x);
+    right = std::max<int>(right, a.x);
+    top = std::min<int>(top, a.y);
+    bottom = std::max<int>(bottom, a.y);
   }
+  left += dx;
+  right += dx;
+  top += dy;
+  bottom += dy;
   const int reach = thick ? 1 : 0;
   pc::on_planar(points * (thick ? 3 : 1) * p.pixel_ns(), [&](auto& planar) {
     p.plotting(planar, left - reach, top - reach, right + reach, bottom + reach, [&](auto&& plot) {
       for (size_t i = 0; i < n; ++i) {
-        const Corner a = corners[i], b = corners[i + 1 < n ? i + 1 : 0];
+        const pointtype a = corners[i], b = corners[i + 1 < n ? i + 1 : 0];
+        const int x0 = a.x + dx, y0 = a.y + dy, x1 = b.x + dx, y1 = b.y + dy;
         if (thick)
-          solid ? walk_line<true, true>(plot, a.x, a.y, b.x, b.y, style_bits)
-                : walk_line<true, false>(plot, a.x, a.y, b.x, b.y, style_bits);
+          solid ? walk_line<true, true>(plot, x0, y0, x1, y1, style_bits)
+                : walk_line<true, false>(plot, x0, y0, x1, y1, style_bits);
         else
-          solid ? walk_line<false, true>(plot, a.x, a.y, b.x, b.y, style_bits)
-                : walk_line<false, false>(plot, a.x, a.y, b.x, b.y, style_bits);
+          solid ? walk_line<false, true>(plot, x0, y0, x1, y1, style_bits)
+                : walk_line<false, false>(plot, x0, y0, x1, y1, style_bits);
       }
     });
   });
@@ -358,17 +359,7 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
     });
   }
   p.use_colour(s.colour);
-  // The outline in screen coordinates: the corners of up to 32 stay on the stack.
-  Corner corner_room[32];
-  std::vector<Corner> corner_heap;
-  Corner* corners = corner_room;
-  if (n > std::size(corner_room)) {
-    corner_heap.resize(n);
-    corners = corner_heap.data();
-  }
-  for (size_t i = 0; i < n; ++i)
-    corners[i] = {polypoints[i].x + p.origin_x, polypoints[i].y + p.origin_y};
-  draw_outline(p, corners, n, s.line_bits, s.thick);
+  draw_outline(p, polypoints, n, p.origin_x, p.origin_y, s.line_bits, s.thick);
   p.finish();
 }
 

@@ -470,12 +470,8 @@ void Adapter::store_planar_rows(uint16_t off, uint16_t step, const uint8_t* in, 
                                 uint32_t n, uint32_t rows) {
   if (n == 0 || rows == 0) return;
 #if defined(__x86_64__) && defined(__GNUC__)
-  const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
-  if (kHostHasAvx2 && n >= 8 && access_.store == Store::Replace && access_.rotate == 0 &&
-      access_.cpu_planes == ~0u && access_.bit_mask == ~0u && planes_enabled != 0 &&
-      (planes_enabled & (planes_enabled - 1)) == 0) {
-    put_plane_rows_avx2(in, in_step, &planes[off], step, unsigned(std::countr_zero(planes_enabled)),
-                        n, rows);
+  if (const int plane = lone_plane_at_rest(); kHostHasAvx2 && n >= 8 && plane >= 0) {
+    put_plane_rows_avx2(in, in_step, &planes[off], step, unsigned(plane), n, rows);
     return;
   }
 #endif
@@ -486,13 +482,10 @@ void Adapter::store_planar_rows(uint16_t off, uint16_t step, const uint8_t* in, 
 void Adapter::store_planar_run(uint16_t off, const uint8_t* in, uint32_t n) {
   uint32_t* word = &planes[off];
   const uint32_t mask = access_.map_mask;
-  if (access_.store == Store::Replace && access_.rotate == 0 && access_.cpu_planes == ~0u &&
-      access_.bit_mask == ~0u) {
-    // At rest each enabled plane takes the byte itself; with one plane enabled, as a
-    // plane at a time is restored, that is a byte every four.
-    const uint8_t planes_enabled = seq[seq::kMapMask] & 0x0F;
-    if (planes_enabled != 0 && (planes_enabled & (planes_enabled - 1)) == 0) {
-      store_plane(in, word, unsigned(std::countr_zero(planes_enabled)), n);
+  if (stores_at_rest()) {
+    // With one plane enabled, a byte every four.
+    if (const int plane = lone_plane_at_rest(); plane >= 0) {
+      store_plane(in, word, unsigned(plane), n);
       return;
     }
     for (uint32_t i = 0; i < n; ++i) word[i] = (word[i] & ~mask) | (in[i] * 0x01010101u & mask);

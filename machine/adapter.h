@@ -225,6 +225,18 @@ struct Adapter {
 
   void write_other_port(uint16_t port, uint8_t value);
   void derive_access();
+  // A store at rest: each enabled plane takes the CPU byte itself, the others kept.
+  bool stores_at_rest() const {
+    return access_.store == Store::Replace && access_.rotate == 0 && access_.cpu_planes == ~0u &&
+           access_.bit_mask == ~0u;
+  }
+  // The one plane a store at rest writes (as a plane at a time is restored), or -1.
+  int lone_plane_at_rest() const {
+    const uint8_t enabled = seq[seq::kMapMask] & 0x0F;
+    return stores_at_rest() && enabled != 0 && (enabled & (enabled - 1)) == 0
+               ? std::countr_zero(enabled)
+               : -1;
+  }
 
   PlanarAccess access_;
 };
