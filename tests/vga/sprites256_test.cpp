@@ -45,6 +45,28 @@ void fill_background(Screen& screen) {
     for (int x = 0; x < 320; ++x) screen.pixel(x, y) = uint8_t(200 + (3 * x + y) % 7);
 }
 
+// What draw(p) leaves on the background, with p the sprite's record in the heap: the
+// screen, the virtual time it took and, on a watched bus, the registers and video it
+// saw.
+struct Drawn {
+  Bytes screen;
+  uint64_t ns;
+  std::vector<std::string> video;
+};
+template <class Draw>
+Drawn draw_over_background(const Sprite& s, bool watched, Draw&& draw) {
+  Screen screen;
+  fill_background(screen);
+  const pc::FarPtr p = place(s);
+  std::optional<pc::test::BusTrace> trace;
+  if (watched) trace.emplace();
+  const uint64_t start = screen.m().clock.now_ns;
+  draw(p);
+  Drawn d{screen.screen_bytes(), screen.m().clock.now_ns - start, {}};
+  if (trace) d.video = trace->registers_and_video();
+  return d;
+}
+
 // 10x10 with every third diagonal transparent; the other pixels tell where they came from.
 Sprite ten_by_ten() {
   return make_sprite(10, 10, [](int x, int y) { return (x + y) % 3 == 0 ? 0 : 1 + x + 10 * y; });
@@ -134,25 +156,13 @@ TEST(PutSprite256, AWideSpriteIsClippedWithoutItsEdgeWrapping) {
 // plain path.
 TEST(PutSprite256, AndLine256OnAWatchedBusShowEveryPixelAndCostTheSame) {
   const Sprite s = ten_by_ten();
-  struct Run {
-    Bytes screen;
-    uint64_t ns;
-    std::vector<std::string> video;
-  };
   const auto draw = [&](bool watched) {
-    Screen screen;
-    fill_background(screen);
-    const pc::FarPtr p = place(s);
-    std::optional<pc::test::BusTrace> trace;
-    if (watched) trace.emplace();
-    const uint64_t start = screen.m().clock.now_ns;
-    vga::PutSprite256(p, 315, -3);
-    vga::Line256(-5, 10, 330, 40, 77);
-    Run r{screen.screen_bytes(), screen.m().clock.now_ns - start, {}};
-    if (trace) r.video = trace->registers_and_video();
-    return r;
+    return draw_over_background(s, watched, [](pc::FarPtr p) {
+      vga::PutSprite256(p, 315, -3);
+      vga::Line256(-5, 10, 330, 40, 77);
+    });
   };
-  const Run plain = draw(false), watched = draw(true);
+  const Drawn plain = draw(false), watched = draw(true);
   EXPECT_EQ(watched.screen, plain.screen);
   EXPECT_EQ(watched.ns, plain.ns);
   // The sprite's rows lie above the line's: every store is a changed byte, in the
@@ -182,24 +192,15 @@ TEST(PutSprite256, EightPixelsAtATimeAgreeWithTheBytePath) {
     int x, y;
   };
   for (const Place at : {Place{3, 7}, Place{-5, 196}, Place{306, -2}, Place{-18, 0}}) {
-    Bytes screens[2];
-    uint64_t took[2];
-    for (const bool watched : {false, true}) {
-      Screen screen;
-      fill_background(screen);
-      const pc::FarPtr p = place(s);
-      std::optional<pc::test::BusTrace> trace;
-      if (watched) trace.emplace();
-      const uint64_t start = screen.m().clock.now_ns;
-      vga::PutSprite256(p, int16_t(at.x), int16_t(at.y));
-      took[watched] = screen.m().clock.now_ns - start;
-      screens[watched] = screen.screen_bytes();
-    }
+    Drawn ways[2];
+    for (const bool watched : {false, true})
+      ways[watched] = draw_over_background(
+          s, watched, [&](pc::FarPtr p) { vga::PutSprite256(p, int16_t(at.x), int16_t(at.y)); });
     Screen background;
     fill_background(background);
-    EXPECT_EQ(screens[0], drawn(background.screen_bytes(), 320, 200, s, at.x, at.y)) << at.x;
-    EXPECT_EQ(screens[0], screens[1]) << at.x << "," << at.y;
-    EXPECT_EQ(took[0], took[1]) << at.x << "," << at.y;
+    EXPECT_EQ(ways[0].screen, drawn(background.screen_bytes(), 320, 200, s, at.x, at.y)) << at.x;
+    EXPECT_EQ(ways[0].screen, ways[1].screen) << at.x << "," << at.y;
+    EXPECT_EQ(ways[0].ns, ways[1].ns) << at.x << "," << at.y;
   }
 }
 
