@@ -150,17 +150,6 @@ void draw_ellipse_outline(Painter& p, int cx, int cy, const std::vector<Quadrant
   });
 }
 
-// Where an edge crosses a row's centre: whole + fraction / den, with 0 <= fraction < den.
-struct Crossing {
-  int whole, fraction, den;
-  int floor() const { return whole; }
-  int ceil() const { return whole + (fraction != 0); }
-  bool before(const Crossing& o) const {
-    return whole != o.whole ? whole < o.whole
-                            : int64_t(fraction) * o.den < int64_t(o.fraction) * den;
-  }
-};
-
 // An edge from its top end to its bottom end, walked down row by row in exact integer
 // steps, so that a crossing is never rounded before it is taken to a pixel centre.
 struct EdgeWalk {
@@ -178,7 +167,15 @@ struct EdgeWalk {
     whole = int(top.x + q);
     fraction = int(along - q * den);
   }
-  Crossing crossing() const { return {whole, fraction, den}; }
+  // The crossing with the row's centre as a key: twice its whole part, plus one if it
+  // lies past it. Keys sort as the crossings do, except that crossings strictly between
+  // the same two pixel centres tie; those share the first pixel at or right of them and
+  // the last at or left, so a row's spans come out the same. Corners are 16-bit, so
+  // twice a crossing stays well inside an int.
+  int key() const { return 2 * whole + (fraction != 0); }
+  // The pixels at or right of a key, and at or left of it.
+  static int first_pixel(int key) { return (key + 1) >> 1; }
+  static int last_pixel(int key) { return key >> 1; }
   void step() {
     whole += step_whole;
     fraction += step_fraction;
@@ -217,6 +214,77 @@ template <bool kThick, bool kSolid, class Plot>
       y0 += sy;
     }
   }
+}
+
+// walk_line's pixels straight on the plane words, all inside the clip. The pixel's
+// word and its bit in each plane byte follow from the last pixel's, and the counts
+// that its stores make are kept in locals until the line ends.
+template <bool kThick, bool kSolid>
+[[gnu::always_inline]] inline void walk_line(Painter::InsideWords& plot, int x0, int y0, int x1,
+                                             int y1, uint16_t style_bits) {
+  Painter::WordPixels& w = plot.words;
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const int row_step = sy * kRowBytes;
+  const bool shallow = dx >= dy;
+  const uint32_t map_mask = w.map_mask, value = w.value;
+  uint32_t stores = 0, mask_writes = 0, latched = w.latched;
+  uint32_t bit_mask = uint32_t(w.bit_mask);
+  constexpr uint32_t kLeftBits = 0x80808080u, kRightBits = 0x01010101u;
+  // WordPixels::plot<true>: a mask of one bit always reads the latches, and its
+  // planes are that bit of each plane byte.
+  const auto pixel = [&](uint32_t * word, uint32_t bits) __attribute__((always_inline)) {
+    const uint32_t planes = bits & map_mask;
+    latched = *word;
+    *word = (latched & ~planes) | (value & planes);
+    const uint32_t mask = bits & 0xFF;
+    mask_writes += mask != bit_mask;
+    bit_mask = mask;
+    ++stores;
+  };
+  uint32_t* word = w.page + y0 * kRowBytes + (x0 >> 3);
+  uint32_t bits = kLeftBits >> (x0 & 7);
+  int err = dx - dy;
+  for (unsigned k = 0;; ++k) {
+    if (kSolid || style_bits & (0x8000 >> (k & 15))) {
+      pixel(word, bits);
+      if (kThick) {
+        if (shallow) {
+          pixel(word - kRowBytes, bits);
+          pixel(word + kRowBytes, bits);
+        } else {
+          const bool first = bits & kLeftBits & 0xFF, last = bits & kRightBits & 0xFF;
+          pixel(word - first, first ? kRightBits : bits << 1);
+          pixel(word + last, last ? kLeftBits : bits >> 1);
+        }
+      }
+    }
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x0 += sx;
+      if (sx > 0) {
+        const bool last = bits & 1;
+        word += last;
+        bits = last ? kLeftBits : bits >> 1;
+      } else {
+        const bool first = bits & 0x80;
+        word -= first;
+        bits = first ? kRightBits : bits << 1;
+      }
+    }
+    if (e2 < dx) {
+      err += dx;
+      y0 += sy;
+      word += row_step;
+    }
+  }
+  w.stores += stores;
+  w.reads += stores;
+  w.mask_writes += mask_writes;
+  w.latched = latched;
+  w.bit_mask = int(bit_mask);
 }
 
 // The closed outline through n corners, moved by (dx, dy) to the screen, side by side
@@ -293,12 +361,12 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
     // The edges, those that cross the row, and their crossings: those of a polygon of
     // up to 32 corners stay on the stack.
     EdgeWalk edge_room[32], active_room[32];
-    Crossing crossing_room[32];
+    int crossing_room[32];
     std::vector<EdgeWalk> edge_heap, active_heap;
-    std::vector<Crossing> crossing_heap;
+    std::vector<int> crossing_heap;
     EdgeWalk* edges = edge_room;
     EdgeWalk* active = active_room;
-    Crossing* crossings = crossing_room;
+    int* crossings = crossing_room;
     if (n > std::size(edge_room)) {
       edge_heap.resize(n);
       active_heap.resize(n);
@@ -334,7 +402,7 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
           size_t count = 0;
           for (size_t i = 0; i < active_count;) {
             EdgeWalk& e = active[i];
-            crossings[count++] = e.crossing();
+            crossings[count++] = e.key();
             e.step();
             // An edge's last row is the one above its bottom end.
             if (y + 1 == e.end)
@@ -344,13 +412,14 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
           }
           // Sorted by insertion: a row of a simple polygon crosses few edges.
           for (size_t i = 1; i < count; ++i) {
-            const Crossing c = crossings[i];
+            const int c = crossings[i];
             size_t k = i;
-            for (; k > 0 && c.before(crossings[k - 1]); --k) crossings[k] = crossings[k - 1];
+            for (; k > 0 && c < crossings[k - 1]; --k) crossings[k] = crossings[k - 1];
             crossings[k] = c;
           }
           for (size_t i = 0; i + 1 < count; i += 2) {
-            const int from = crossings[i].ceil(), to = crossings[i + 1].floor();
+            const int from = EdgeWalk::first_pixel(crossings[i]),
+                      to = EdgeWalk::last_pixel(crossings[i + 1]);
             if (from <= to)
               p.span(target, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
           }

@@ -130,6 +130,11 @@ class Painter {
       for (uint32_t* word = page + p.off; n; --n, ++word) *word = (*word & ~map_mask) | planes;
     }
   };
+  // A plot on the words whose pixels all lie inside the clip rectangle.
+  struct InsideWords {
+    WordPixels& words;
+    [[gnu::always_inline]] void operator()(int x, int y) const { words.plot<true>(x, y); }
+  };
   // Runs loop(target) with target a WordPixels where the stretch lets it, else the
   // stretch's own kind.
   template <class Planar, class Loop>
@@ -150,14 +155,15 @@ class Painter {
   }
   // Runs plot_at(plot) with plot(x, y) drawing a pixel as plot does, on the words
   // where the stretch lets it. When the loop's pixels all lie within left..right and
-  // top..bottom, and those inside the clip rectangle, the words take them untested.
+  // top..bottom, and those inside the clip rectangle, the words take them untested
+  // (plot is an InsideWords).
   template <class Planar, class Loop>
   [[gnu::always_inline]] void plotting(Planar& planar, int left, int top, int right, int bottom,
                                        Loop&& plot_at) {
     on_words(planar, [&](auto& target) {
       if constexpr (std::is_same_v<std::decay_t<decltype(target)>, WordPixels>) {
         if (left >= clip_left && right <= clip_right && top >= clip_top && bottom <= clip_bottom)
-          plot_at([&](int x, int y) { target.template plot<true>(x, y); });
+          plot_at(InsideWords{target});
         else
           plot_at([&](int x, int y) { target.plot(x, y); });
       } else {
