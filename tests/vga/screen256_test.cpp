@@ -286,6 +286,29 @@ TEST(Line256, InsideTheTargetAgreesWithTheBytePath) {
   }
 }
 
+// Long lines are walked from several places at once: every length around where that
+// starts and around each split, in every direction and slope, each in a colour of its
+// own, draws what the byte path draws.
+TEST(Line256, LongLinesInEveryDirectionAgreeWithTheBytePath) {
+  for (const int16_t r : {30, 31, 32, 33, 34, 35, 36, 37, 90, 99}) {
+    std::vector<uint8_t> screens[2];
+    for (const bool watched : {false, true}) {
+      Screen s;
+      std::optional<pc::test::BusTrace> trace;
+      if (watched) trace.emplace();
+      uint8_t colour = 1;
+      for (int16_t t = -r; t < r; t = int16_t(t + 7)) {
+        for (const auto& [dx, dy] :
+             {std::pair{r, t}, std::pair{int16_t(-t), r}, std::pair{int16_t(-r), int16_t(-t)},
+              std::pair{t, int16_t(-r)}})
+          vga::Line256(160, 100, int16_t(160 + dx), int16_t(100 + dy), colour++);
+      }
+      screens[watched] = s.screen_bytes();
+    }
+    EXPECT_EQ(screens[0], screens[1]) << "r = " << r;
+  }
+}
+
 TEST(Line256, ClipsEachPixelToTheScreen) {
   Screen s;
   vga::Line256(-10, 5, 10, 5, 3);
