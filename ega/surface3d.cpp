@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace ega {
 namespace {
@@ -115,6 +117,43 @@ void insertion_sort(Surface3DState& s, const SurfTriangle* tris) {
   }
 }
 
+// A depth as an unsigned key in the same order, for a depth that is a number; -0 is
+// 0 here, as comparisons have it. The sign bit is set for the positive, and every bit
+// flipped for the negative.
+uint64_t depth_key(double depth) {
+  const double number = depth == 0 ? 0.0 : depth;
+  uint64_t bits;
+  std::memcpy(&bits, &number, sizeof bits);
+  return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+}
+
+struct Keyed {
+  uint64_t key;
+  uint16_t at;  // the place before sorting
+};
+
+// Sorts by key, keeping places where keys are equal: a pass a byte of the key from
+// the lowest, none for a byte that every key has alike.
+template <size_t N>
+void sort_stably(std::array<Keyed, N>& items) {
+  static_assert(N > 0);
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const Keyed& k : items)
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(k.key >> (8 * b)) & 0xFF];
+  std::array<Keyed, N> spare;
+  Keyed* from = items.data();
+  Keyed* to = spare.data();
+  for (size_t b = 0; b < 8; ++b) {
+    std::array<uint32_t, 256>& next = counts[b];  // becomes where each byte value goes next
+    if (next[(from[0].key >> (8 * b)) & 0xFF] == N) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : next) sum += std::exchange(c, sum);
+    for (size_t i = 0; i < N; ++i) to[next[(from[i].key >> (8 * b)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items.data()) std::copy(from, from + N, items.data());
+}
+
 // The same sort without the walks: the walk for a triangle passes every triangle
 // taken before it that is nearer and stops at the first that is not, so its
 // comparisons are counted with a tree of the taken triangles by depth rank, and the
@@ -142,23 +181,17 @@ bool sort_by_ranks(Surface3DState& s, const SurfTriangle* tris) {
   // by depth, and by place in the previous order where depths are equal.
   std::array<int16_t, n> previous;
   std::reverse_copy(taken.begin(), taken.end(), previous.begin());
-  struct Keyed {
-    double depth;
-    uint16_t at;  // in previous
-  };
   std::array<Keyed, n> keyed;
-  for (size_t i = 0; i < n; ++i) keyed[i] = {tris[previous[i] - 1].Depth, uint16_t(i)};
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.depth < b.depth || (a.depth == b.depth && a.at < b.at);
-  });
+  for (size_t i = 0; i < n; ++i) keyed[i] = {depth_key(tris[previous[i] - 1].Depth), uint16_t(i)};
+  sort_stably(keyed);
   std::array<int16_t, n> order;
   // rank[t]: how many triangles are strictly nearer than triangle t + 1.
   std::array<uint16_t, n> rank;
   for (size_t i = 0; i < n; ++i) {
     order[i] = previous[keyed[i].at];
     const auto t = size_t(order[i] - 1);
-    rank[t] = i > 0 && keyed[i - 1].depth == keyed[i].depth ? rank[size_t(order[i - 1] - 1)]
-                                                            : uint16_t(i);
+    rank[t] =
+        i > 0 && keyed[i - 1].key == keyed[i].key ? rank[size_t(order[i - 1] - 1)] : uint16_t(i);
   }
   std::array<uint16_t, n + 1> tree{};  // Fenwick tree of taken triangles by rank
   for (size_t i = 0; i < n; ++i) {

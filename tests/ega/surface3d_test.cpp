@@ -151,6 +151,20 @@ TEST_F(Surface, SortIsStableAndTakesThePreviousOrderFromItsFarEnd) {
             compares * 81 / 100 * pc::machine().profile().real_op_ns);
 }
 
+// Signs, zeros of both signs (equal, so tied), infinities and the smallest numbers
+// sort as the comparison orders them, ties in the previous order.
+TEST_F(Surface, SortOrdersEveryKindOfNumberAsTheComparisonDoes) {
+  const double kinds[] = {-0.0, 0.0,   5,        -5,    1e-300, -1e-300, HUGE_VAL, -HUGE_VAL,
+                          2.5,  -2.25, 4.9e-324, 1e300, 3,      -0.0,    7,        0.0};
+  std::vector<int16_t> expected = numbers(1, ega::TriangleCount);
+  const auto depth = [&](int16_t t) { return kinds[size_t(t * 5 % 17) % std::size(kinds)]; };
+  for (int16_t t = 1; t <= ega::TriangleCount; ++t) ega::Triangle(t).Depth = depth(t);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](int16_t a, int16_t b) { return depth(a) < depth(b); });
+  ega::SortByDepth();
+  EXPECT_EQ(order(), expected);
+}
+
 // A depth that is not a number stops every scan that meets it, as the comparison says:
 // triangles 2048 down to 1001 (farther and farther) go to the far end, 1000 (no number)
 // to the near end, and each of 999 down to 1 stops at it after passing the nearer ones.
