@@ -176,13 +176,14 @@ struct EdgeWalk {
   // The pixels at or right of a key, and at or left of it.
   static int first_pixel(int key) { return (key + 1) >> 1; }
   static int last_pixel(int key) { return key >> 1; }
+  // Without a branch: whether the fraction carries follows the edge's slope, which a
+  // guess gets wrong about as often as right.
   void step() {
     whole += step_whole;
     fraction += step_fraction;
-    if (fraction >= den) {
-      fraction -= den;
-      ++whole;
-    }
+    const int carry = -int(fraction >= den);  // all ones when it carries
+    fraction -= den & carry;
+    whole -= carry;
   }
   static int64_t floor_div(int64_t a, int64_t b) {
     const int64_t q = a / b;
@@ -218,15 +219,19 @@ template <bool kThick, bool kSolid, class Plot>
 
 // walk_line's pixels straight on the plane words, all inside the clip. The pixel's
 // word and its bit in each plane byte follow from the last pixel's, and the counts
-// that its stores make are kept in locals until the line ends.
+// that its stores make are kept in locals until the line ends. walk_line's steps are
+// those of a walk along the longer axis that also steps along the shorter one when its
+// error term 2·minor·(k + 1) − major·(2·diagonals + 1) is above 0; they are taken here
+// without a branch, as which of the two comes next is hard to foretell.
 template <bool kThick, bool kSolid>
 [[gnu::always_inline]] inline void walk_line(Painter::InsideWords& plot, int x0, int y0, int x1,
                                              int y1, uint16_t style_bits) {
   Painter::WordPixels& w = plot.words;
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  const int row_step = sy * kRowBytes;
+  const bool right = x0 < x1;
+  const int row_step = (y0 < y1 ? 1 : -1) * kRowBytes;
   const bool shallow = dx >= dy;
+  const int major = shallow ? dx : dy, minor = shallow ? dy : dx;
   const uint32_t map_mask = w.map_mask, value = w.value;
   uint32_t stores = 0, mask_writes = 0, latched = w.latched;
   uint32_t bit_mask = uint32_t(w.bit_mask);
@@ -244,8 +249,17 @@ template <bool kThick, bool kSolid>
   };
   uint32_t* word = w.page + y0 * kRowBytes + (x0 >> 3);
   uint32_t bits = kLeftBits >> (x0 & 7);
-  int err = dx - dy;
-  for (unsigned k = 0;; ++k) {
+  // A step along x where take is all ones: the next pixel of the byte, or the first
+  // of the next byte.
+  const auto step_x = [&](uint32_t take) __attribute__((always_inline)) {
+    const uint32_t wrap = take & (0u - ((right ? bits : bits >> 7) & 1));
+    const uint32_t next = right ? bits >> 1 : bits << 1;
+    bits ^= (bits ^ ((next & ~wrap) | ((right ? kLeftBits : kRightBits) & wrap))) & take;
+    word += right ? ptrdiff_t(wrap & 1) : -ptrdiff_t(wrap & 1);
+  };
+  const int straight_change = 2 * minor, turn = 2 * (minor - major) - straight_change;
+  int d = 2 * minor - major;
+  for (int k = 0;; ++k) {
     if (kSolid || style_bits & (0x8000 >> (k & 15))) {
       pixel(word, bits);
       if (kThick) {
@@ -259,25 +273,15 @@ template <bool kThick, bool kSolid>
         }
       }
     }
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      x0 += sx;
-      if (sx > 0) {
-        const bool last = bits & 1;
-        word += last;
-        bits = last ? kLeftBits : bits >> 1;
-      } else {
-        const bool first = bits & 0x80;
-        word -= first;
-        bits = first ? kRightBits : bits << 1;
-      }
-    }
-    if (e2 < dx) {
-      err += dx;
-      y0 += sy;
+    if (k == major) break;
+    const uint32_t diagonal = 0u - uint32_t(d > 0);
+    d += straight_change + (turn & int(diagonal));
+    if (shallow) {
+      step_x(~0u);
+      word += row_step & int(diagonal);
+    } else {
       word += row_step;
+      step_x(diagonal);
     }
   }
   w.stores += stores;
