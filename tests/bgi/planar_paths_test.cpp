@@ -46,7 +46,7 @@ const std::vector<Case>& cases() {
     }
     return points;
   };
-  static const auto top_left = star(10, 15), bottom_right = star(290, 190);
+  static const auto top_left = star(10, 15), bottom_right = star(290, 190), inside = star(150, 100);
   static const std::vector<Case> table{
       {"thin polygon over the left and top edges", [] { fillpoly(5, kite); }},
       {"thick polygon over the right and bottom edges",
@@ -74,6 +74,20 @@ const std::vector<Case>& cases() {
          setfillstyle(SLASH_FILL, 5);
          fillpoly(16, top_left.data());
          fillpoly(16, bottom_right.data());
+       }},
+      {"thick lines of every octant inside the viewport, solid and in a pattern",
+       [] {
+         setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+         setcolor(6);
+         fillpoly(16, inside.data());
+         setlinestyle(USERBIT_LINE, 0xE4C3, THICK_WIDTH);
+         setcolor(13);
+         fillpoly(16, inside.data());
+       }},
+      {"dotted lines of every octant inside the viewport",
+       [] {
+         setlinestyle(DOTTED_LINE, 0, NORM_WIDTH);
+         fillpoly(16, inside.data());
        }},
       // Registers a program may leave: a store that XORs the latches goes access by
       // access; a map mask of two planes and a data rotate stay with the words.
