@@ -400,32 +400,49 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
                             4 * (uint64_t(edge_count) / 2) * p.pixel_ns();
     pc::on_planar(uint64_t(last - first + 1) * row_ns, [&](auto& planar) {
       p.on_words(planar, [&](auto& target) {
+        const auto span = [&](int y, int from_key, int to_key) __attribute__((always_inline)) {
+          const int from = EdgeWalk::first_pixel(from_key), to = EdgeWalk::last_pixel(to_key);
+          if (from <= to)
+            p.span(target, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
+        };
         size_t next = 0, active_count = 0;
-        for (int y = first; y <= last; ++y) {
+        for (int y = first; y <= last;) {
           while (next < edge_count && edges[next].row == y) active[active_count++] = edges[next++];
-          size_t count = 0;
+          // The rows up to the next where an edge joins or leaves cross the same edges.
+          int until = next < edge_count ? edges[next].row : last + 1;
+          for (size_t i = 0; i < active_count; ++i) until = std::min(until, active[i].end);
+          if (active_count == 2) {
+            // Two crossings a row, the span between them (most rows of most polygons).
+            EdgeWalk &a = active[0], &b = active[1];
+            for (; y < until; ++y) {
+              const int ka = a.key(), kb = b.key();
+              a.step();
+              b.step();
+              span(y, std::min(ka, kb), std::max(ka, kb));
+            }
+          } else {
+            for (; y < until; ++y) {
+              for (size_t i = 0; i < active_count; ++i) {
+                crossings[i] = active[i].key();
+                active[i].step();
+              }
+              // Sorted by insertion: a row of a simple polygon crosses few edges.
+              for (size_t i = 1; i < active_count; ++i) {
+                const int c = crossings[i];
+                size_t k = i;
+                for (; k > 0 && c < crossings[k - 1]; --k) crossings[k] = crossings[k - 1];
+                crossings[k] = c;
+              }
+              for (size_t i = 0; i + 1 < active_count; i += 2)
+                span(y, crossings[i], crossings[i + 1]);
+            }
+          }
+          // An edge's last row is the one above its bottom end.
           for (size_t i = 0; i < active_count;) {
-            EdgeWalk& e = active[i];
-            crossings[count++] = e.key();
-            e.step();
-            // An edge's last row is the one above its bottom end.
-            if (y + 1 == e.end)
-              e = active[--active_count];
+            if (active[i].end == y)
+              active[i] = active[--active_count];
             else
               ++i;
-          }
-          // Sorted by insertion: a row of a simple polygon crosses few edges.
-          for (size_t i = 1; i < count; ++i) {
-            const int c = crossings[i];
-            size_t k = i;
-            for (; k > 0 && c < crossings[k - 1]; --k) crossings[k] = crossings[k - 1];
-            crossings[k] = c;
-          }
-          for (size_t i = 0; i + 1 < count; i += 2) {
-            const int from = EdgeWalk::first_pixel(crossings[i]),
-                      to = EdgeWalk::last_pixel(crossings[i + 1]);
-            if (from <= to)
-              p.span(target, y + p.origin_y, from + p.origin_x, to + p.origin_x, s.fill_pattern);
           }
         }
       });
