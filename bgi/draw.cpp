@@ -217,25 +217,29 @@ template <bool kThick, bool kSolid, class Plot>
   }
 }
 
-// walk_line's pixels straight on the plane words, all inside the clip. The pixel's
-// word and its bit in each plane byte follow from the last pixel's, and the counts
-// that its stores make are kept in locals until the line ends. walk_line's steps are
-// those of a walk along the longer axis that also steps along the shorter one when its
-// error term 2·minor·(k + 1) − major·(2·diagonals + 1) is above 0; they are taken here
-// without a branch, as which of the two comes next is hard to foretell.
-template <bool kThick, bool kSolid>
-[[gnu::always_inline]] inline void walk_line(Painter::InsideWords& plot, int x0, int y0, int x1,
-                                             int y1, uint16_t style_bits) {
-  Painter::WordPixels& w = plot.words;
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const bool right = x0 < x1;
-  const int row_step = (y0 < y1 ? 1 : -1) * kRowBytes;
-  const bool shallow = dx >= dy;
-  const int major = shallow ? dx : dy, minor = shallow ? dy : dx;
+// The pixel bits of each plane byte one pixel to the right, and one to the left: the
+// next bit of the byte, or the first bit of the next byte (then carry is 1).
+constexpr uint32_t kLeftBits = 0x80808080u, kRightBits = 0x01010101u;
+inline uint32_t bits_right(uint32_t bits) {
+  return bits >> 1 | (bits & kRightBits) << 7;
+}
+inline uint32_t bits_left(uint32_t bits) {
+  return bits << 1 | (bits & kLeftBits) >> 7;
+}
+
+// walk_line's pixels straight on the plane words, all inside the clip, for a line
+// that goes right or left, along x or along y. The pixel's word and its bit in each
+// plane byte follow from the last pixel's, and the counts that its stores make are
+// kept in locals until the line ends. walk_line's steps are those of a walk along the
+// longer axis that also steps along the shorter one when its error term
+// 2·minor·(k + 1) − major·(2·diagonals + 1) is above 0; they are taken here without a
+// branch, as which of the two comes next is hard to foretell.
+template <bool kThick, bool kSolid, bool kRight, bool kShallow>
+[[gnu::always_inline]] inline void walk_words(Painter::WordPixels& w, int x0, int y0, int major,
+                                              int minor, int row_step, uint16_t style_bits) {
   const uint32_t map_mask = w.map_mask, value = w.value;
   uint32_t stores = 0, mask_writes = 0, latched = w.latched;
   uint32_t bit_mask = uint32_t(w.bit_mask);
-  constexpr uint32_t kLeftBits = 0x80808080u, kRightBits = 0x01010101u;
   // WordPixels::plot<true>: a mask of one bit always reads the latches, and its
   // planes are that bit of each plane byte.
   const auto pixel = [&](uint32_t * word, uint32_t bits) __attribute__((always_inline)) {
@@ -249,46 +253,51 @@ template <bool kThick, bool kSolid>
   };
   uint32_t* word = w.page + y0 * kRowBytes + (x0 >> 3);
   uint32_t bits = kLeftBits >> (x0 & 7);
-  // A step along x where take is all ones: the next pixel of the byte, or the first
-  // of the next byte.
-  const auto step_x = [&](uint32_t take) __attribute__((always_inline)) {
-    const uint32_t wrap = take & (0u - ((right ? bits : bits >> 7) & 1));
-    const uint32_t next = right ? bits >> 1 : bits << 1;
-    bits ^= (bits ^ ((next & ~wrap) | ((right ? kLeftBits : kRightBits) & wrap))) & take;
-    word += right ? ptrdiff_t(wrap & 1) : -ptrdiff_t(wrap & 1);
-  };
   const int straight_change = 2 * minor, turn = 2 * (minor - major) - straight_change;
   int d = 2 * minor - major;
   for (int k = 0;; ++k) {
     if (kSolid || style_bits & (0x8000 >> (k & 15))) {
       pixel(word, bits);
       if (kThick) {
-        if (shallow) {
+        if (kShallow) {
           pixel(word - kRowBytes, bits);
           pixel(word + kRowBytes, bits);
         } else {
-          const bool first = bits & kLeftBits & 0xFF, last = bits & kRightBits & 0xFF;
-          pixel(word - first, first ? kRightBits : bits << 1);
-          pixel(word + last, last ? kLeftBits : bits >> 1);
+          pixel(word - (bits >> 7 & 1), bits_left(bits));
+          pixel(word + (bits & 1), bits_right(bits));
         }
       }
     }
     if (k == major) break;
     const uint32_t diagonal = 0u - uint32_t(d > 0);
     d += straight_change + (turn & int(diagonal));
-    if (shallow) {
-      step_x(~0u);
-      word += row_step & int(diagonal);
-    } else {
-      word += row_step;
-      step_x(diagonal);
-    }
+    // The step along x, taken by every step of a line along x and by the diagonal
+    // ones of a line along y.
+    const uint32_t take = kShallow ? ~0u : diagonal;
+    const uint32_t carry = (kRight ? bits : bits >> 7) & 1 & take;
+    bits ^= (bits ^ (kRight ? bits_right(bits) : bits_left(bits))) & take;
+    word += kRight ? ptrdiff_t(carry) : -ptrdiff_t(carry);
+    word += kShallow ? row_step & int(diagonal) : row_step;
   }
   w.stores += stores;
   w.reads += stores;
   w.mask_writes += mask_writes;
   w.latched = latched;
   w.bit_mask = int(bit_mask);
+}
+
+template <bool kThick, bool kSolid>
+[[gnu::always_inline]] inline void walk_line(Painter::InsideWords& plot, int x0, int y0, int x1,
+                                             int y1, uint16_t style_bits) {
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int row_step = (y0 < y1 ? 1 : -1) * kRowBytes;
+  Painter::WordPixels& w = plot.words;
+  if (dx >= dy)
+    x0 < x1 ? walk_words<kThick, kSolid, true, true>(w, x0, y0, dx, dy, row_step, style_bits)
+            : walk_words<kThick, kSolid, false, true>(w, x0, y0, dx, dy, row_step, style_bits);
+  else
+    x0 < x1 ? walk_words<kThick, kSolid, true, false>(w, x0, y0, dy, dx, row_step, style_bits)
+            : walk_words<kThick, kSolid, false, false>(w, x0, y0, dy, dx, row_step, style_bits);
 }
 
 // The closed outline through n corners, moved by (dx, dy) to the screen, side by side
