@@ -103,14 +103,13 @@ __attribute__((target("avx2"), always_inline)) inline void take_eight_avx2(const
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
 }
 
-__attribute__((target("avx2"), always_inline)) inline void put_eight_avx2(const uint8_t* in,
-                                                                          uint32_t* word,
-                                                                          __m256i kept,
-                                                                          __m128i by) {
+// Eight words with eight bytes of in in one plane, the others kept.
+__attribute__((target("avx2"), always_inline)) inline __m256i put_eight_avx2(const uint8_t* in,
+                                                                             __m256i words,
+                                                                             __m256i kept,
+                                                                             __m128i by) {
   const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
-  auto* at = reinterpret_cast<__m256i*>(word);
-  const __m256i w = _mm256_and_si256(_mm256_loadu_si256(at), kept);
-  _mm256_storeu_si256(at, _mm256_or_si256(w, _mm256_sll_epi32(bytes, by)));
+  return _mm256_or_si256(_mm256_and_si256(words, kept), _mm256_sll_epi32(bytes, by));
 }
 
 // Plane byte (shift / 8) of each of n words into out, and byte i of in into plane
@@ -137,9 +136,15 @@ __attribute__((target("avx2"))) void put_plane_rows_avx2(const uint8_t* in, uint
   const __m256i kept = _mm256_set1_epi32(int(~(0xFFu << 8 * plane)));
   const __m128i by = _mm_cvtsi32_si128(int(8 * plane));
   for (; rows; --rows, in += in_step, word += step) {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) put_eight_avx2(in + i, word + i, kept, by);
-    if (i != n) put_eight_avx2(in + n - 8, word + n - 8, kept, by);
+    // The last eight are read before the row's first store: read after it, they would
+    // wait for the store that overlaps them to land.
+    auto* const tail = reinterpret_cast<__m256i*>(word + n - 8);
+    const __m256i last = put_eight_avx2(in + n - 8, _mm256_loadu_si256(tail), kept, by);
+    for (uint32_t i = 0; i + 8 <= n; i += 8) {
+      auto* const at = reinterpret_cast<__m256i*>(word + i);
+      _mm256_storeu_si256(at, put_eight_avx2(in + i, _mm256_loadu_si256(at), kept, by));
+    }
+    if (n % 8 != 0) _mm256_storeu_si256(tail, last);
   }
 }
 
