@@ -417,18 +417,25 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
         size_t next = 0, active_count = 0;
         for (int y = first; y <= last;) {
           while (next < edge_count && edges[next].row == y) active[active_count++] = edges[next++];
-          // The rows up to the next where an edge joins or leaves cross the same edges.
+          // The rows up to the next where an edge joins or leaves cross the same edges;
+          // an edge's last row is the one above its bottom end.
           int until = next < edge_count ? edges[next].row : last + 1;
           for (size_t i = 0; i < active_count; ++i) until = std::min(until, active[i].end);
           if (active_count == 2) {
             // Two crossings a row, the span between them (most rows of most polygons).
-            EdgeWalk &a = active[0], &b = active[1];
+            // The two edges are walked in locals and only those that go on are stored
+            // back: a copy read back out of the array just after its fields were
+            // stored one by one would wait for those stores to land.
+            EdgeWalk a = active[0], b = active[1];
             for (; y < until; ++y) {
               const int ka = a.key(), kb = b.key();
               a.step();
               b.step();
               span(y, std::min(ka, kb), std::max(ka, kb));
             }
+            active_count = 0;
+            if (a.end != y) active[active_count++] = a;
+            if (b.end != y) active[active_count++] = b;
           } else {
             for (; y < until; ++y) {
               for (size_t i = 0; i < active_count; ++i) {
@@ -445,13 +452,12 @@ void fillpoly(int numpoints, const pointtype* polypoints) {
               for (size_t i = 0; i + 1 < active_count; i += 2)
                 span(y, crossings[i], crossings[i + 1]);
             }
-          }
-          // An edge's last row is the one above its bottom end.
-          for (size_t i = 0; i < active_count;) {
-            if (active[i].end == y)
-              active[i] = active[--active_count];
-            else
-              ++i;
+            for (size_t i = 0; i < active_count;) {
+              if (active[i].end == y)
+                active[i] = active[--active_count];
+              else
+                ++i;
+            }
           }
         }
       });
