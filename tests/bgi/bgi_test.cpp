@@ -469,6 +469,20 @@ TEST_F(Bgi, FilledPolygonInsideFillOutlineOnTheEdges) {
     }
 }
 
+// Corners at the ends of the 16-bit range: the screen's first row lies 32768 rows down
+// an edge 65535 pixels wide, 2147450880 along it, near the most that 32 bits hold.
+TEST_F(Bgi, APolygonWithFarCornersCrossesTheScreenWhereItsEdgesDo) {
+  start();
+  paint_page(0, 2);
+  setcolor(15);
+  setfillstyle(SOLID_FILL, 4);
+  const pointtype far[3]{{-32768, -32768}, {32767, 32767}, {-32768, 32767}};
+  fillpoly(3, far);  // the side from the first corner is the line x = y
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      ASSERT_EQ(pixel(0, x, y), x < y ? 4 : x == y ? 15 : 2) << x << "," << y;
+}
+
 TEST_F(Bgi, ThickOutlineOfAPointStaysInItsBox) {
   start();
   setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
