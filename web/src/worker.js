@@ -39,6 +39,8 @@ class CanvasHost {
     this.wake = null; // ends the module's wait for input
     this.drawn = null; // ends the module's sleep once the frame is drawn
     this.image = null; // { buffer, rgba, data }: the image data drawn from
+    this.frameTime = null; // the time of the animation frame last drawn at
+    this.framePeriod = 1000 / 60; // the shortest time seen between two, at most a 60th s
   }
 
   // The module's RGBA picture at `rgba` in its memory (heap() gives that memory, which
@@ -51,12 +53,19 @@ class CanvasHost {
     } else {
       this.frame = { heap, rgba, width, height, top, bottom };
     }
-    if (!this.drawing) this.drawing = requestAnimationFrame(() => this.flush());
+    if (!this.drawing) this.drawing = requestAnimationFrame((time) => this.flush(time));
   }
 
-  // Draws the rows presented and not drawn yet.
-  flush() {
-    if (this.drawing) cancelAnimationFrame(this.drawing);
+  // Draws the rows presented and not drawn yet: at the animation frame of `time`, or
+  // now (no time) for a snapshot or the end of a run.
+  flush(time) {
+    if (time === undefined) {
+      if (this.drawing) cancelAnimationFrame(this.drawing);
+    } else {
+      if (this.frameTime !== null && time - this.frameTime > 2)
+        this.framePeriod = Math.min(this.framePeriod, time - this.frameTime);
+      this.frameTime = time;
+    }
     this.drawing = 0;
     const f = this.frame;
     if (!f) return;
@@ -93,10 +102,17 @@ class CanvasHost {
   // The module's sleep: resolves after `ms`. While a presented frame waits to be drawn,
   // it resolves as that frame is drawn, unless `ms` ends more than a frame later: the
   // page wakes once a drawn frame rather than once a drawn frame and once a retrace. A
-  // hidden page draws nothing, and the time ends the sleep then.
+  // hidden page draws nothing, and the time ends the sleep then. With no frame waiting,
+  // a sleep that ends before the next animation frame is not slept: whatever the module
+  // presents until then is drawn at that frame, as it would have been after the sleep.
   sleep(ms) {
+    const now = performance.now();
+    const end = now + ms;
+    if (!this.drawing && ms > 0 && this.frameTime !== null) {
+      const p = this.framePeriod;
+      if (end <= this.frameTime + Math.ceil((now - this.frameTime) / p) * p) return Promise.resolve();
+    }
     return new Promise((resolve) => {
-      const end = performance.now() + ms;
       let timer = 0;
       const done = () => {
         clearTimeout(timer);
@@ -110,7 +126,7 @@ class CanvasHost {
       timer = setTimeout(done, Math.max(ms, 100));
       this.drawn = () => {
         const left = end - performance.now();
-        if (left < 17) return done();
+        if (left < this.framePeriod) return done();
         this.drawn = null;
         clearTimeout(timer);
         timer = setTimeout(done, left);
