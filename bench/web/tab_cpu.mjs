@@ -49,21 +49,37 @@ const taskSeconds = async () => {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 };
 const browserCdp = await browser.newBrowserCDPSession();
+// The renderers' CPU seconds: all of them, and those of the browser's own interface
+// (its top-chrome WebUI renderer, which is not the page's), told apart by their
+// command lines where /proc shows them.
+const browserUi = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--top-chrome-webui');
+  } catch {
+    return false;
+  }
+};
 const rendererSeconds = async () => {
   const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
-  return processInfo.filter((p) => p.type === 'renderer').reduce((n, p) => n + p.cpuTime, 0);
+  const renderers = processInfo.filter((p) => p.type === 'renderer');
+  const sum = (ps) => ps.reduce((n, p) => n + p.cpuTime, 0);
+  return { all: sum(renderers), ui: sum(renderers.filter((p) => browserUi(p.id))) };
 };
 // Over `ms` of real time, in per cent of one core: the tab's main-thread task time, and
-// the CPU time of the renderer processes (every thread of the tab).
+// the CPU time of the renderer processes (every thread of the tab), with the part of the
+// latter that the browser's interface took.
 async function tabCpu(ms) {
   const [t0, r0] = [await taskSeconds(), await rendererSeconds()];
   const w0 = performance.now();
   await page.waitForTimeout(ms);
   const seconds = (performance.now() - w0) / 1000;
   const [t1, r1] = [await taskSeconds(), await rendererSeconds()];
-  return { main: (100 * (t1 - t0)) / seconds, renderer: (100 * (r1 - r0)) / seconds };
+  const percent = (a, b) => (100 * (b - a)) / seconds;
+  return { main: percent(t0, t1), renderer: percent(r0.all, r1.all), ui: percent(r0.ui, r1.ui) };
 }
-const shown = (c) => `main thread ${c.main.toFixed(1)}%, renderer ${c.renderer.toFixed(1)}% of one core`;
+const shown = (c) =>
+  `main thread ${c.main.toFixed(1)}%, renderer ${c.renderer.toFixed(1)}% of one core` +
+  ` (the browser's interface ${c.ui.toFixed(1)}% of it)`;
 
 await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
 await page.waitForSelector('body[data-ready="1"]');
