@@ -35,16 +35,20 @@ class CanvasHost {
     this.lines = [];
     this.onFile = onFile;
     this.frame = null; // the frame presented and not yet drawn
-    this.drawing = 0; // its animation frame request
+    this.request = 0; // the animation frame requested
     this.wake = null; // ends the module's wait for input
     this.drawn = null; // ends the module's sleep once the frame is drawn
+    this.frameWait = null; // { end, done }: a sleep that the first frame from `end` ends
+    this.atFrame = false; // the module runs, woken by the animation frame under way
     this.image = null; // { buffer, rgba, data }: the image data drawn from
-    this.frameTime = null; // the time of the animation frame last drawn at
+    this.frameTime = null; // the time of the last animation frame
     this.framePeriod = 1000 / 60; // the shortest time seen between two, at most a 60th s
   }
 
   // The module's RGBA picture at `rgba` in its memory (heap() gives that memory, which
-  // may have grown since) changed in rows top to bottom - 1.
+  // may have grown since) changed in rows top to bottom - 1. Woken by an animation
+  // frame, the module presents for that frame: what it presents until it next sleeps
+  // is drawn then, at that frame.
   draw(heap, rgba, width, height, top, bottom) {
     const f = this.frame;
     if (f && f.rgba === rgba && f.width === width && f.height === height) {
@@ -53,22 +57,47 @@ class CanvasHost {
     } else {
       this.frame = { heap, rgba, width, height, top, bottom };
     }
-    if (!this.drawing) this.drawing = requestAnimationFrame((time) => this.flush(time));
+    if (!this.atFrame) this.awaitFrame();
   }
 
-  // Draws the rows presented and not drawn yet: at the animation frame of `time`, or
-  // now (no time) for a snapshot or the end of a run.
-  flush(time) {
-    if (time === undefined) {
-      if (this.drawing) cancelAnimationFrame(this.drawing);
-    } else {
-      if (this.frameTime !== null && time - this.frameTime > 2)
-        this.framePeriod = Math.min(this.framePeriod, time - this.frameTime);
-      this.frameTime = time;
-    }
-    this.drawing = 0;
+  awaitFrame() {
+    if (!this.request) this.request = requestAnimationFrame((time) => this.onFrame(time));
+  }
+
+  // The animation frame of `time`: the frame presented is drawn (which may wake the
+  // module), or a sleep that ends by then ends.
+  onFrame(time) {
+    this.request = 0;
+    if (this.frameTime !== null && time - this.frameTime > 2)
+      this.framePeriod = Math.min(this.framePeriod, time - this.frameTime);
+    this.frameTime = time;
+    const w = this.frameWait;
+    if (this.flush() || !w) return;
+    if (time < w.end) return this.awaitFrame();
+    this.atFrame = true;
+    w.done();
+  }
+
+  // The first animation frame after `now`, as far as the frames seen tell; null before
+  // the first.
+  nextFrameAfter(now) {
+    if (this.frameTime === null) return null;
+    const p = this.framePeriod;
+    return this.frameTime + Math.max(1, Math.ceil((now - this.frameTime) / p)) * p;
+  }
+
+  // The module goes to sleep or to wait: what it presented at the animation frame that
+  // woke it is drawn at that frame.
+  leaveFrame() {
+    if (!this.atFrame) return;
+    this.atFrame = false;
+    this.flush();
+  }
+
+  // Draws the rows presented and not drawn yet; false when there were none.
+  flush() {
     const f = this.frame;
-    if (!f) return;
+    if (!f) return false;
     this.frame = null;
     if (canvas.width !== f.width || canvas.height !== f.height) {
       canvas.width = f.width;
@@ -77,6 +106,7 @@ class CanvasHost {
     }
     context.putImageData(this.imageOf(f), 0, 0, 0, f.top, f.width, f.bottom - f.top);
     this.drawn?.();
+    return true;
   }
 
   // The frame's picture as image data over the module's memory, made again only when
@@ -99,43 +129,55 @@ class CanvasHost {
     return text;
   }
 
-  // The module's sleep: resolves after `ms`. While a presented frame waits to be drawn,
-  // it resolves as that frame is drawn, unless `ms` ends more than a frame later: the
-  // page wakes once a drawn frame rather than once a drawn frame and once a retrace. A
-  // hidden page draws nothing, and the time ends the sleep then. With no frame waiting,
-  // a sleep that ends before the next animation frame is not slept: whatever the module
-  // presents until then is drawn at that frame, as it would have been after the sleep.
-  sleep(ms) {
-    const now = performance.now();
-    const end = now + ms;
-    if (!this.drawing && ms > 0 && this.frameTime !== null) {
-      const p = this.framePeriod;
-      if (end <= this.frameTime + Math.ceil((now - this.frameTime) / p) * p) return Promise.resolve();
+  // The module's sleep: wakeUp() after `ms`. While a presented frame waits to be
+  // drawn, the sleep ends as that frame is drawn, unless `ms` ends a frame or more
+  // later: the page wakes once a drawn frame rather than once a drawn frame and once a
+  // retrace. With no frame waiting, a sleep that ends before the next animation frame
+  // is not slept (whatever the module presents until then is drawn at that frame, as it
+  // would have been after the sleep), and one that ends by the frame after is ended by
+  // that frame rather than by a timer of its own. A hidden page draws nothing, and the
+  // time ends the sleep then.
+  sleep(ms, wakeUp) {
+    this.leaveFrame();
+    const end = performance.now() + ms;
+    const byNextFrames = () => {
+      const next = this.nextFrameAfter(performance.now());
+      return next !== null && end <= next + this.framePeriod;
+    };
+    if (!this.frame && ms > 0) {
+      const next = this.nextFrameAfter(performance.now());
+      if (next !== null && end <= next) return wakeUp();
     }
-    return new Promise((resolve) => {
-      let timer = 0;
-      const done = () => {
-        clearTimeout(timer);
-        this.drawn = null;
-        resolve();
-      };
-      if (!this.drawing || ms === 0) {
-        timer = setTimeout(done, ms);
-        return;
-      }
-      timer = setTimeout(done, Math.max(ms, 100));
-      this.drawn = () => {
-        const left = end - performance.now();
-        if (left < this.framePeriod) return done();
-        this.drawn = null;
-        clearTimeout(timer);
-        timer = setTimeout(done, left);
-      };
-    });
+    let timer = 0;
+    const done = () => {
+      clearTimeout(timer);
+      this.drawn = null;
+      this.frameWait = null;
+      wakeUp();
+    };
+    const byFrame = () => {
+      this.frameWait = { end, done };
+      this.awaitFrame();
+    };
+    if (ms <= 0 || (!this.frame && !byNextFrames())) {
+      timer = setTimeout(done, ms);
+      return;
+    }
+    timer = setTimeout(done, Math.max(ms, 100));
+    if (!this.frame) return byFrame();
+    this.drawn = () => {
+      this.drawn = null;
+      const left = end - performance.now();
+      if (left < this.framePeriod) return done();
+      if (byNextFrames()) return byFrame();
+      clearTimeout(timer);
+      timer = setTimeout(done, left);
+    };
   }
 
   // Resolves when there is input to poll or after `ms`, whichever is first.
   inputOrTimeout(ms) {
+    this.leaveFrame();
     if (this.lines.length) return Promise.resolve();
     return new Promise((resolve) => {
       const timer = setTimeout(() => this.wake(), ms);
