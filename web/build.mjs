@@ -22,13 +22,14 @@ const files = ['NEW.PCX', 'TIMBER1.PCX', 'PRILIP.SPR', 'EGAVGA.BGI', 'MADGAM.PCX
 
 rmSync(out, { recursive: true, force: true });
 mkdirSync(join(out, 'files'), { recursive: true });
+// The page and its worker, which runs the programs' modules.
 await build({
-  entryPoints: [join(here, 'src/page.js')],
+  entryPoints: [join(here, 'src/page.js'), join(here, 'src/worker.js')],
   bundle: true,
   format: 'esm',
   minify: true,
   target: 'es2020',
-  outfile: join(out, 'page.js'),
+  outdir: out,
   logLevel: 'warning',
 });
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));

@@ -39,8 +39,12 @@ EM_JS(void, page_file_written, (const char* path),
 EM_ASYNC_JS(void, page_wait_input, (int ms), { await Module.a000.inputOrTimeout(ms); });
 
 // Gives the browser its turn for `ms` (0: a turn and no more), or until it has drawn
-// the frame presented, whichever is nearer.
-EM_ASYNC_JS(void, page_sleep, (int ms), { await Module.a000.sleep(ms); });
+// the frame presented, whichever is nearer. The page wakes the module itself
+// (wakeUp): woken by an animation frame, the module runs within that frame, and what
+// it presents then is drawn at it; a sleep the page need not take returns at once.
+EM_JS(void, page_sleep, (int ms), {
+  Asyncify.handleSleep(function(wakeUp) { Module.a000.sleep(ms, wakeUp); });
+});
 
 // The browser's clock, and a sleep that gives the browser its turn (whole
 // milliseconds).

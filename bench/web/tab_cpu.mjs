@@ -20,7 +20,20 @@ const dist = process.argv[2] ?? join(webDir, 'dist');
 const browserPath = process.env.A000_CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
 
+// What the page transfers, counted where it is served: the page's worker fetches the
+// programs' modules, which the page's own network events do not see.
 const server = createServer(sirv(dist, { dev: true }));
+const counters = new Set();
+let closedBytes = 0;
+server.on('connection', (socket) => {
+  const counter = () => socket.bytesWritten;
+  counters.add(counter);
+  socket.on('close', () => {
+    closedBytes += socket.bytesWritten;
+    counters.delete(counter);
+  });
+});
+const served = () => [...counters].reduce((n, c) => n + c(), closedBytes);
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const browser = await chromium.launch({
   executablePath: browserPath,
@@ -30,53 +43,66 @@ const browser = await chromium.launch({
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
 const cdp = await page.context().newCDPSession(page);
 await cdp.send('Performance.enable');
-await cdp.send('Network.enable');
-let transferred = 0;
-cdp.on('Network.loadingFinished', (e) => (transferred += e.encodedDataLength));
 
 const taskSeconds = async () => {
   const { metrics } = await cdp.send('Performance.getMetrics');
   return metrics.find((m) => m.name === 'TaskDuration').value;
 };
 const browserCdp = await browser.newBrowserCDPSession();
+// The renderers' CPU seconds: all of them, and those of the browser's own interface
+// (its top-chrome WebUI renderer, which is not the page's), told apart by their
+// command lines where /proc shows them.
+const browserUi = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--top-chrome-webui');
+  } catch {
+    return false;
+  }
+};
 const rendererSeconds = async () => {
   const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
-  return processInfo.filter((p) => p.type === 'renderer').reduce((n, p) => n + p.cpuTime, 0);
+  const renderers = processInfo.filter((p) => p.type === 'renderer');
+  const sum = (ps) => ps.reduce((n, p) => n + p.cpuTime, 0);
+  return { all: sum(renderers), ui: sum(renderers.filter((p) => browserUi(p.id))) };
 };
 // Over `ms` of real time, in per cent of one core: the tab's main-thread task time, and
-// the CPU time of the renderer processes (every thread of the tab).
+// the CPU time of the renderer processes (every thread of the tab), with the part of the
+// latter that the browser's interface took.
 async function tabCpu(ms) {
   const [t0, r0] = [await taskSeconds(), await rendererSeconds()];
   const w0 = performance.now();
   await page.waitForTimeout(ms);
   const seconds = (performance.now() - w0) / 1000;
   const [t1, r1] = [await taskSeconds(), await rendererSeconds()];
-  return { main: (100 * (t1 - t0)) / seconds, renderer: (100 * (r1 - r0)) / seconds };
+  const percent = (a, b) => (100 * (b - a)) / seconds;
+  return { main: percent(t0, t1), renderer: percent(r0.all, r1.all), ui: percent(r0.ui, r1.ui) };
 }
-const shown = (c) => `main thread ${c.main.toFixed(1)}%, renderer ${c.renderer.toFixed(1)}% of one core`;
+const shown = (c) =>
+  `main thread ${c.main.toFixed(1)}%, renderer ${c.renderer.toFixed(1)}% of one core` +
+  ` (the browser's interface ${c.ui.toFixed(1)}% of it)`;
 
 await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
 await page.waitForSelector('body[data-ready="1"]');
-const pageBytes = transferred;
+const pageBytes = served();
 await page.waitForTimeout(2000);
 const idle = await tabCpu(10000);
 
-transferred = 0;
+let before = served();
 page.evaluate(() => window.a000.run('framecut256', ['SHEET256.PCX', 'SPR']));
 await page.waitForFunction(() => document.getElementById('status').textContent.includes('running'));
 await page.waitForTimeout(2000); // the cut is done and the marks shown well before this
 const waiting = await tabCpu(10000);
 await page.keyboard.press('Enter');
 await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'));
-const cutterBytes = transferred;
+const cutterBytes = served() - before;
 
-transferred = 0;
+before = served();
 page.evaluate(() => window.a000.run('vgademo'));
 await page.waitForFunction(() => document.getElementById('status').textContent.includes('running'));
 const demo = await tabCpu(20000);
 await page.keyboard.press('Escape');
 await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'));
-const demoBytes = transferred;
+const demoBytes = served() - before;
 
 await browser.close();
 server.close();

@@ -1,12 +1,12 @@
 // The page: runs the demonstrations, cuts dropped sheets with the cutters, and keeps
 // the files the user brings and the programs write (in memory, nowhere else).
-import './png.js';
 import { linkFragment, linkPrefix, scriptOfFragment } from './link.js';
-import { runProgram } from './run.js';
+import { Screen, runProgram } from './run.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const stage = $('stage');
+const screen = new Screen(canvas);
 
 const packaged = new Map(); // the demonstrations' files, as shipped with the page
 const userFiles = new Map(); // files brought or written here; they hide packaged ones
@@ -27,7 +27,7 @@ const message = (text) => {
 // screen's width when that fills at least 7/8 of it, so that every column is as wide.
 function layout() {
   const w0 = Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3);
-  const whole = Math.floor(w0 / canvas.width) * canvas.width;
+  const whole = Math.floor(w0 / screen.size[0]) * screen.size[0];
   const w = whole > 0 && whole * 8 >= w0 * 7 ? whole : Math.floor(w0);
   canvas.style.width = `${w}px`;
   canvas.style.height = `${Math.floor((w * 3) / 4)}px`;
@@ -93,16 +93,16 @@ async function run(name, args = [], env = {}, { extra = new Map(), quiet = false
   canvas.focus();
   let result;
   try {
-    result = await runProgram(canvas, name, args, files, {
+    result = await runProgram(screen, name, args, files, {
       env,
       onOutput: (line) => {
         message(line);
         onLine(line);
       },
-      onFile: (file, bytes) => {
+      onFile: (file, bytes, shown) => {
         userFiles.set(file, bytes);
         showFiles();
-        window.a000.onSnapshot?.(file, canvas);
+        window.a000.onSnapshot?.(file, shown());
         if (file.startsWith('snapshot-')) download(file, bytes);
       },
       onAltEnter: toggleFullScreen,

@@ -1,157 +1,28 @@
-// Runs one of the programs' modules in the page: a fresh module for every run, its
-// file system filled from the page's files before the run and read back after it,
-// the canvas as its screen and the page's keyboard and mouse as its input.
-import { sha256 } from '@noble/hashes/sha2.js';
-import { bytesToHex } from '@noble/hashes/utils.js';
+// Runs one of the programs' modules for the page. The modules run in the page's worker
+// (worker.js), which draws into the canvas: the page's main thread only sends it the
+// runs and the keyboard and mouse, and hears what the runs say and write.
 
-const compiled = new Map(); // program name -> its compiled WebAssembly module
-
-async function moduleFactory(name) {
-  // Not a literal, so that the bundler leaves the modules to be loaded when run.
-  const url = new URL(`${name}.js`, document.baseURI).href;
-  const factory = (await import(url)).default;
-  if (!compiled.has(name)) {
-    compiled.set(name, WebAssembly.compileStreaming(fetch(`${name}.wasm`)));
-  }
-  return { factory, wasm: await compiled.get(name) };
-}
-
-// The canvas's side of the web host: draws what the module presents and hands it the
-// input that came since it last asked. A presented frame is drawn at the browser's
-// next animation frame, the last one presented by then; nothing is drawn while no new
-// frame comes.
-class CanvasHost {
-  constructor(canvas, onFile) {
-    this.canvas = canvas;
-    this.context = canvas.getContext('2d', { alpha: false });
-    this.lines = [];
-    this.onFile = onFile;
-    this.frame = null; // the frame presented and not yet drawn
-    this.drawing = 0; // its animation frame request
-    this.wake = null; // ends the module's wait for input
-    this.drawn = null; // ends the module's sleep once the frame is drawn
-    this.image = null; // { buffer, rgba, data }: the image data drawn from
-  }
-
-  // The module's RGBA picture at `rgba` in its memory (heap() gives that memory, which
-  // may have grown since) changed in rows top to bottom - 1.
-  draw(heap, rgba, width, height, top, bottom) {
-    const f = this.frame;
-    if (f && f.rgba === rgba && f.width === width && f.height === height) {
-      f.top = Math.min(f.top, top);
-      f.bottom = Math.max(f.bottom, bottom);
-    } else {
-      this.frame = { heap, rgba, width, height, top, bottom };
-    }
-    if (!this.drawing) this.drawing = requestAnimationFrame(() => this.flush());
-  }
-
-  // Draws the rows presented and not drawn yet.
-  flush() {
-    if (this.drawing) cancelAnimationFrame(this.drawing);
-    this.drawing = 0;
-    const f = this.frame;
-    if (!f) return;
-    this.frame = null;
-    if (this.canvas.width !== f.width || this.canvas.height !== f.height) {
-      this.canvas.width = f.width;
-      this.canvas.height = f.height;
-      this.canvas.dispatchEvent(new Event('screensize'));
-    }
-    this.context.putImageData(this.imageOf(f), 0, 0, 0, f.top, f.width, f.bottom - f.top);
-    this.drawn?.();
-  }
-
-  // The frame's picture as image data over the module's memory, made again only when
-  // the picture moved or the memory grew.
-  imageOf(f) {
-    const buffer = f.heap().buffer;
-    const i = this.image;
-    if (!i || i.buffer !== buffer || i.rgba !== f.rgba || i.data.width !== f.width ||
-        i.data.height !== f.height) {
-      const pixels = new Uint8ClampedArray(buffer, f.rgba, f.width * f.height * 4);
-      this.image = { buffer, rgba: f.rgba, data: new ImageData(pixels, f.width, f.height) };
-    }
-    return this.image.data;
-  }
-
-  poll() {
-    if (!this.lines.length) return null;
-    const text = this.lines.join('\n');
-    this.lines = [];
-    return text;
-  }
-
-  // The module's sleep: resolves after `ms`. While a presented frame waits to be drawn,
-  // it resolves as that frame is drawn, unless `ms` ends more than a frame later: the
-  // page wakes once a drawn frame rather than once a drawn frame and once a retrace. A
-  // hidden page draws nothing, and the time ends the sleep then.
-  sleep(ms) {
-    return new Promise((resolve) => {
-      const end = performance.now() + ms;
-      let timer = 0;
-      const done = () => {
-        clearTimeout(timer);
-        this.drawn = null;
-        resolve();
-      };
-      if (!this.drawing || ms === 0) {
-        timer = setTimeout(done, ms);
-        return;
-      }
-      timer = setTimeout(done, Math.max(ms, 100));
-      this.drawn = () => {
-        const left = end - performance.now();
-        if (left < 17) return done();
-        this.drawn = null;
-        clearTimeout(timer);
-        timer = setTimeout(done, left);
-      };
-    });
-  }
-
-  // Resolves when there is input to poll or after `ms`, whichever is first.
-  inputOrTimeout(ms) {
-    if (this.lines.length) return Promise.resolve();
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => this.wake(), ms);
-      this.wake = () => {
-        clearTimeout(timer);
-        this.wake = null;
-        resolve();
-      };
-    });
-  }
-
-  // The screen checks' SHA-256, in hex (web/page_sha256.cpp).
-  sha256(bytes) {
-    return bytesToHex(sha256(bytes));
-  }
-
-  // A snapshot is taken of the screen shown: the canvas holds it when the page hears of it.
-  fileWritten(path) {
-    this.flush();
-    this.onFile(path);
-  }
-
-  send(...fields) {
-    this.lines.push(fields.join('\t'));
-    this.wake?.();
+// A run the worker reports a fault of: its text as the worker gave it.
+class RunFault extends Error {
+  toString() {
+    return this.message;
   }
 }
 
-// The screen pixel under a point of the canvas, clamped to the edge pixels.
-function pixelAt(canvas, clientX, clientY) {
+// The screen pixel under a point of the canvas, clamped to the edge pixels; `size` is
+// the screen's [width, height].
+function pixelAt(canvas, size, clientX, clientY) {
   const r = canvas.getBoundingClientRect();
   const at = (v, start, length, pixels) =>
     Math.min(pixels - 1, Math.max(0, Math.floor(((v - start) * pixels) / length)));
-  return [at(clientX, r.left, r.width, canvas.width), at(clientY, r.top, r.height, canvas.height)];
+  return [at(clientX, r.left, r.width, size[0]), at(clientY, r.top, r.height, size[1])];
 }
 
 // DOM buttons are 0 left, 1 middle, 2 right; the mouse driver's 0 left, 1 right, 2 middle.
 const driverButton = [0, 2, 1];
 
-function listenTo(canvas, host, onAltEnter) {
+function listenTo(screen, send, onAltEnter) {
+  const { canvas } = screen;
   const onKey = (e) => {
     if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey) return;
     e.preventDefault();
@@ -159,14 +30,14 @@ function listenTo(canvas, host, onAltEnter) {
       if (!e.repeat) onAltEnter();
       return;
     }
-    host.send('key', e.key, e.code);
+    send('key', e.key, e.code);
   };
-  const onMove = (e) => host.send('mouse', ...pixelAt(canvas, e.clientX, e.clientY));
+  const onMove = (e) => send('mouse', ...pixelAt(canvas, screen.size, e.clientX, e.clientY));
   const onButton = (e) => {
     if (driverButton[e.button] === undefined) return;
     e.preventDefault();
     onMove(e);
-    host.send('button', driverButton[e.button], e.type === 'pointerdown' ? 1 : 0);
+    send('button', driverButton[e.button], e.type === 'pointerdown' ? 1 : 0);
   };
   const noMenu = (e) => e.preventDefault();
   document.addEventListener('keydown', onKey);
@@ -183,69 +54,63 @@ function listenTo(canvas, host, onAltEnter) {
   };
 }
 
-function sameBytes(a, b) {
-  if (!a || !b || a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
+// The page's canvas, handed to the worker for good, and the worker. `size` is the
+// screen's width and height as last drawn; the canvas gets a 'screensize' event when
+// they change.
+export class Screen {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.size = [canvas.width, canvas.height];
+    this.worker = new Worker(new URL('worker.js', document.baseURI), { type: 'module' });
+    const offscreen = canvas.transferControlToOffscreen();
+    this.worker.postMessage({ canvas: offscreen }, [offscreen]);
+    this.run = null; // the handlers of the run under way
+    this.worker.onmessage = ({ data }) => {
+      if (data.screen) {
+        this.size = data.screen;
+        canvas.dispatchEvent(new Event('screensize'));
+      } else {
+        this.run?.(data);
+      }
+    };
+    // The worker itself failing (its script did not load, say) ends the run under way.
+    this.worker.onerror = (e) => this.run?.({ failed: `the page's worker failed: ${e.message}` });
+  }
+
+  // The pixels shown at a snapshot, as a canvas of their own.
+  static copyOf(shown) {
+    const copy = document.createElement('canvas');
+    copy.width = shown.width;
+    copy.height = shown.height;
+    copy.getContext('2d').putImageData(shown, 0, 0);
+    return copy;
+  }
 }
 
 // Runs `name` with `args` in the folder /run holding `files` (a Map of name -> bytes).
 // Returns the exit code and the files the run wrote or changed. `options`: env (the
-// A000_* settings), onOutput(line), onFile(name, bytes) for a snapshot as it is
-// written, onAltEnter(), and control, which receives send(...) for the page's own
-// input ("stop", "snap NAME") while the run lasts.
-export async function runProgram(canvas, name, args, files, options) {
-  let mod = null;
-  const host = new CanvasHost(canvas, (path) => {
-    const bytes = mod.FS.readFile(path);
-    options.onFile?.(path.replace(/^.*\//, ''), bytes);
+// A000_* settings), onOutput(line), onFile(name, bytes, shown) for a snapshot as it is
+// written (shown() gives a canvas with the pixels the page showed then), onAltEnter(),
+// and control, which receives send(...) for the page's own input ("stop", "snap NAME")
+// while the run lasts.
+export async function runProgram(screen, name, args, files, options) {
+  const send = (...fields) => screen.worker.postMessage({ input: fields });
+  const ended = new Promise((resolve, reject) => {
+    screen.run = (data) => {
+      if (data.output !== undefined) options.onOutput?.(data.output);
+      else if (data.file) options.onFile?.(data.file, data.bytes, () => Screen.copyOf(data.shown));
+      else if (data.ended) resolve(data.ended);
+      else if (data.failed) reject(new RunFault(data.failed));
+    };
   });
+  screen.worker.postMessage({ run: { name, args, files, env: options.env ?? {} } });
   // Input from the start: keys pressed while the module loads are typed ahead.
-  const stopListening = listenTo(canvas, host, options.onAltEnter ?? (() => {}));
-  options.control?.((...fields) => host.send(...fields));
+  const stopListening = listenTo(screen, send, options.onAltEnter ?? (() => {}));
+  options.control?.(send);
   try {
-    const { factory, wasm } = await moduleFactory(name);
-    const output = (text) => options.onOutput?.(text.replace(/\r/g, ''));
-    mod = await factory({
-      a000: host,
-      print: output,
-      printErr: output,
-      noInitialRun: true,
-      // The C library reads its environment once, as the module starts.
-      preRun: [(m) => Object.assign(m.ENV, { A000_CONSOLE: 'utf8', ...options.env })],
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
-        return {};
-      },
-    });
-    mod.FS.mkdir('/run');
-    for (const [file, bytes] of files) mod.FS.writeFile(`/run/${file}`, bytes);
-    mod.FS.chdir('/run');
-
-    // argv as C strings, argv[0] the program's name.
-    const argv = [name, ...args];
-    const pointers = argv.map((a) => {
-      const size = mod.lengthBytesUTF8(a) + 1;
-      const p = mod._malloc(size);
-      mod.stringToUTF8(a, p, size);
-      return p;
-    });
-    const argvArray = mod._malloc(4 * (argv.length + 1));
-    pointers.forEach((p, i) => mod.setValue(argvArray + 4 * i, p, 'i32'));
-    mod.setValue(argvArray + 4 * argv.length, 0, 'i32');
-    const code = await mod.ccall('main', 'number', ['number', 'number'], [argv.length, argvArray], {
-      async: true,
-    });
-
-    const written = new Map();
-    for (const file of mod.FS.readdir('/run')) {
-      if (file === '.' || file === '..') continue;
-      if (!mod.FS.isFile(mod.FS.stat(`/run/${file}`).mode)) continue;
-      const bytes = mod.FS.readFile(`/run/${file}`);
-      if (!sameBytes(bytes, files.get(file))) written.set(file, bytes);
-    }
-    return { code, written };
+    return await ended;
   } finally {
+    screen.run = null;
     stopListening();
     options.control?.(null);
   }
