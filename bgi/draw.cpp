@@ -218,7 +218,8 @@ template <bool kThick, bool kSolid, class Plot>
 }
 
 // The pixel bits of each plane byte one pixel to the right, and one to the left: the
-// next bit of the byte, or the first bit of the next byte (then carry is 1).
+// next bit of the byte, or past its edge the first bit of the neighbouring byte (whose
+// word the caller steps to).
 constexpr uint32_t kLeftBits = 0x80808080u, kRightBits = 0x01010101u;
 inline uint32_t bits_right(uint32_t bits) {
   return bits >> 1 | (bits & kRightBits) << 7;

@@ -67,6 +67,52 @@ void fade_step(uint16_t k) {
   SetDac256(step);
 }
 
+// The pixels 0 to major of a line from start: each step from one to the next is
+// diagonal when the error term is at least 0, else straight. Pixel i has then taken
+// n(i) = (2·minor·i + major) / (2·major) diagonal steps and its error term is
+// 2·minor·(i + 1) − major − 2·major·n(i), so a long line is walked from four places at
+// once: four chains that do not wait for each other, each the same steps as one walk
+// from the start would take. The same colour goes everywhere, so the order is free.
+void plain_line(uint8_t* start, ptrdiff_t straight, ptrdiff_t diagonal, int major, int minor,
+                uint8_t colour) {
+  const int diagonal_change = 2 * (minor - major), straight_change = 2 * minor;
+  struct Chain {
+    ptrdiff_t at;
+    int d;
+  };
+  const auto chain_at = [&](int i) {
+    const int n = int((2 * int64_t(minor) * i + major) / (2 * int64_t(major)));
+    return Chain{(i - n) * straight + n * diagonal,
+                 int(2 * int64_t(minor) * (i + 1) - major - 2 * int64_t(major) * n)};
+  };
+  const auto step = [&](Chain& c) {
+    const bool diagonal_step = c.d >= 0;
+    c.at += diagonal_step ? diagonal : straight;
+    c.d += diagonal_step ? diagonal_change : straight_change;
+  };
+  constexpr int kShortest = 32;  // shorter lines walk once from the start
+  const int pixels = major + 1, part = pixels >= kShortest ? pixels / 4 : 0;
+  Chain a{0, 2 * minor - major};
+  if (part > 0) {
+    Chain b = chain_at(part), c = chain_at(2 * part), e = chain_at(3 * part);
+    for (int k = 0; k < part; ++k) {
+      start[a.at] = colour;
+      start[b.at] = colour;
+      start[c.at] = colour;
+      start[e.at] = colour;
+      step(a);
+      step(b);
+      step(c);
+      step(e);
+    }
+    a = e;  // the last chain goes on to the end
+  }
+  for (int i = 4 * part; i < pixels; ++i) {
+    start[a.at] = colour;
+    step(a);
+  }
+}
+
 }  // namespace
 
 VBlock& vblock(uint8_t b) {
@@ -168,56 +214,6 @@ void GetVBlock(uint8_t b, int16_t x, int16_t y) {
     dst += w;
   }
 }
-
-namespace {
-
-// The pixels 0 to major of a line from start: each step from one to the next is
-// diagonal when the error term is at least 0, else straight. Pixel i has then taken
-// n(i) = (2·minor·i + major) / (2·major) diagonal steps and its error term is
-// 2·minor·(i + 1) − major − 2·major·n(i), so a long line is walked from four places at
-// once: four chains that do not wait for each other, each the same steps as one walk
-// from the start would take. The same colour goes everywhere, so the order is free.
-void plain_line(uint8_t* start, ptrdiff_t straight, ptrdiff_t diagonal, int major, int minor,
-                uint8_t colour) {
-  const int diagonal_change = 2 * (minor - major), straight_change = 2 * minor;
-  struct Chain {
-    ptrdiff_t at;
-    int d;
-  };
-  const auto chain_at = [&](int i) {
-    const int n = int((2 * int64_t(minor) * i + major) / (2 * int64_t(major)));
-    return Chain{(i - n) * straight + n * diagonal,
-                 int(2 * int64_t(minor) * (i + 1) - major - 2 * int64_t(major) * n)};
-  };
-  const auto step = [&](Chain& c) {
-    const bool diagonal_step = c.d >= 0;
-    c.at += diagonal_step ? diagonal : straight;
-    c.d += diagonal_step ? diagonal_change : straight_change;
-  };
-  constexpr int kShortest = 32;  // shorter lines walk once from the start
-  const int pixels = major + 1, part = pixels >= kShortest ? pixels / 4 : 0;
-  Chain a{0, 2 * minor - major};
-  if (part > 0) {
-    Chain b = chain_at(part), c = chain_at(2 * part), e = chain_at(3 * part);
-    for (int k = 0; k < part; ++k) {
-      start[a.at] = colour;
-      start[b.at] = colour;
-      start[c.at] = colour;
-      start[e.at] = colour;
-      step(a);
-      step(b);
-      step(c);
-      step(e);
-    }
-    a = e;  // the last chain goes on to the end
-  }
-  for (int i = 4 * part; i < pixels; ++i) {
-    start[a.at] = colour;
-    step(a);
-  }
-}
-
-}  // namespace
 
 void Line256(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
